@@ -1,0 +1,100 @@
+// Varnholt: one blocking HTTP(S) exchange for native programs.
+//
+// The library performs a single request/response exchange with a web
+// service and hands back the status code and the response body:
+//
+//   std::map<std::string, std::string> headers{{"Accept", "application/json"}};
+//   try {
+//     std::pair<int, std::string> reply = Varnholt::doHttpRequestResponse(
+//         "POST", "https://api.example.com/items", headers, "{\"name\":\"x\"}");
+//     if (reply.first == 201) use(reply.second);
+//   } catch (const std::exception& failure) {
+//     report(failure.what());  // e.g. "Http Request: Could not resolve host: ..."
+//   }
+//
+// Contract
+// - Text: every std::string that crosses this interface is narrow text.
+//   Arguments are read in the encoding of the locale that the environment
+//   names (LC_ALL, LC_CTYPE, LANG, as setlocale(LC_CTYPE, "") would choose);
+//   the response body and failure texts are written in the encoding of the
+//   calling thread's locale (uselocale), or the environment's one where the
+//   thread's locale is C/POSIX. C and POSIX count as UTF-8. Bytes that are not
+//   valid in the source encoding become U+FFFD; characters that the target
+//   encoding cannot represent exactly become "?".
+// - Failures: a call either returns a complete result or throws an exception
+//   that callers catch as std::exception; its what() text names the failure.
+//   The library's own texts start with "Http"; failures of the underlying HTTP
+//   client read "Http Request: " followed by the client's reason. A status of
+//   4xx or 5xx is not a failure: it is returned with the server's body.
+// - Thread safety: any thread may call, and any number of calls may run at
+//   once. Each call blocks its thread until the exchange completes or fails.
+// - Ownership: arguments are only read during the call; the result belongs
+//   to the caller. The library keeps nothing of one call for another.
+// - Transport: http and https URLs only; TLS 1.2 or newer with certificate
+//   and host-name verification against the system trust store (or the
+//   OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set); at most 50
+//   redirects and never from https to http; a time limit of 100 seconds for
+//   the whole exchange; proxies from the standard environment variables.
+// - Linking: standard-library objects cross this interface, so callers must
+//   be built against the same C++ standard library as the library.
+
+#ifndef VARNHOLT_H_
+#define VARNHOLT_H_
+
+#include <map>
+#include <string>
+#include <utility>
+
+#if defined(_WIN32)
+#if defined(VARNHOLT_BUILDING_LIBRARY)
+#define VARNHOLT_EXPORT __declspec(dllexport)
+#else
+#define VARNHOLT_EXPORT __declspec(dllimport)
+#endif
+#else
+#define VARNHOLT_EXPORT __attribute__((visibility("default")))
+#endif
+
+// An empty class whose static operations make up the whole library.
+// Callers never need an object of it.
+class VARNHOLT_EXPORT Varnholt {
+ public:
+  Varnholt() = default;
+  Varnholt(const Varnholt&) = default;
+  Varnholt(Varnholt&&) = default;
+
+  // Performs one HTTP exchange and blocks until it has completed or failed.
+  //
+  // method:  exactly "POST", "GET" or "DELETE" (case-sensitive); anything
+  //          else fails with "Http Request: unknown method".
+  // url:     an absolute http:// or https:// URL. Spaces and non-ASCII
+  //          characters in its path and query are percent-encoded as UTF-8.
+  //          A URL holding a NUL byte is refused.
+  // headers: request headers, sent in the map's order. Names must be HTTP
+  //          tokens; values have every control character but the tab
+  //          replaced by a percent escape ("%0d", "%0a", ...), so a value
+  //          cannot break the header block. A header replaces the client's
+  //          own header of the same name (e.g. Content-Type, Accept).
+  // body:    for "POST", sent whole as "application/json" content in UTF-8;
+  //          it is not parsed. Ignored for "GET" and "DELETE".
+  //
+  // Returns the numeric status code of the final response and its body as
+  // narrow text (empty when the response has none). The body is decoded
+  // from the charset of its Content-Type, else a byte-order mark, else UTF-8.
+  // Throws std::exception (a type derived from it) on any failure.
+  static std::pair<int, std::string> doHttpRequestResponse(
+      const std::string& method, const std::string& url,
+      const std::map<std::string, std::string>& headers,
+      const std::string& body);
+
+  // The same exchange with an empty body: a "POST" sends empty JSON content.
+  static std::pair<int, std::string> doHttpRequestResponse(
+      const std::string& method, const std::string& url,
+      const std::map<std::string, std::string>& headers);
+
+  // Assignment has nothing to copy; both operators return *this.
+  Varnholt& operator=(const Varnholt& other);
+  Varnholt& operator=(Varnholt&& other) noexcept;
+};
+
+#endif  // VARNHOLT_H_

@@ -1,0 +1,86 @@
+#include "http/RequestExecution.h"
+
+#include <exception>
+
+#include "http/FailureReport.h"
+#include "http/HeaderEncoding.h"
+#include "http/TextConversion.h"
+#include "platform/HttpClient.h"
+#include "platform/PlatformException.h"
+
+namespace varnholt::http {
+namespace {
+
+constexpr char kRequestFailurePrefix[] = "Http Request: ";
+
+// Narrow text of a platform message for a failure text. Where the message
+// cannot be converted to the thread's encoding, its ASCII characters are
+// kept and every other character becomes "?".
+std::string NarrowMessage(const platform::UnicodeString& message) {
+  try {
+    return UnicodeToNarrow(message);
+  } catch (const platform::PlatformException&) {
+    std::string ascii;
+    for (const char c : message.utf8()) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        ascii.push_back(c);
+      } else if (byte >= 0xC0) {  // the first byte of a non-ASCII character
+        ascii.push_back('?');
+      }
+    }
+    return ascii;
+  }
+}
+
+// The failure text of a platform exception: the message of its innermost
+// cause behind the prefix.
+std::string PlatformFailureText(const platform::PlatformException& caught) {
+  const platform::PlatformException* cause = &caught;
+  while (cause->innerException() != nullptr) cause = cause->innerException();
+  return kRequestFailurePrefix + NarrowMessage(cause->message());
+}
+
+platform::HttpResponse Send(platform::HttpClient& client,
+                            const std::string& method,
+                            const platform::UnicodeString& url,
+                            const std::string& body) {
+  // Whole-text comparisons: "POST" followed by a NUL and more is no "POST".
+  if (method == "POST") return client.sendPost(url, NarrowToUnicode(body));
+  if (method == "GET") return client.sendGet(url);
+  if (method == "DELETE") return client.sendDelete(url);
+  throw FailureReport(std::string(kRequestFailurePrefix) + "unknown method");
+}
+
+}  // namespace
+
+std::pair<int, std::string> ExecuteRequest(
+    const std::string& method, const std::string& url,
+    const std::map<std::string, std::string>& headers,
+    const std::string& body) {
+  try {
+    // libcurl keeps no process-wide set of TLS versions: every connection
+    // the client opens allows TLS 1.2 (and newer) by its own minimum.
+    platform::HttpClient client;
+    const platform::UnicodeString target = NarrowToUnicode(url);
+    for (const auto& [name, value] : headers) {
+      const platform::UnicodeString escapedValue =
+          NarrowToUnicode(Encode(value));
+      client.addHeader(NarrowToUnicode(name), escapedValue);
+    }
+    platform::HttpResponse response = Send(client, method, target, body);
+    const int status = response.statusCode();
+    return {status, UnicodeToNarrow(std::move(response).readAsString())};
+  } catch (const std::exception&) {
+    // The library's own failure reports, and standard exceptions of its own
+    // code (std::bad_alloc, say), reach the caller unchanged.
+    throw;
+  } catch (const platform::PlatformException& failure) {
+    throw FailureReport(PlatformFailureText(failure));
+  } catch (...) {
+    throw FailureReport(std::string(kRequestFailurePrefix) +
+                        "unknown exception");
+  }
+}
+
+}  // namespace varnholt::http

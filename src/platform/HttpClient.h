@@ -1,0 +1,88 @@
+#ifndef VARNHOLT_PLATFORM_HTTPCLIENT_H_
+#define VARNHOLT_PLATFORM_HTTPCLIENT_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/UnicodeString.h"
+
+namespace varnholt::platform {
+
+// A complete response: the status code of the final response and its body,
+// read as text on demand.
+class HttpResponse {
+ public:
+  HttpResponse(int statusCode, std::string body, std::string contentType)
+      : statusCode_(statusCode),
+        body_(std::move(body)),
+        contentType_(std::move(contentType)) {}
+
+  int statusCode() const noexcept { return statusCode_; }
+
+  // The body decoded by its charset (see DecodeResponseBody). Throws
+  // PlatformException for a charset that is not supported.
+  UnicodeString readAsString() &&;
+
+ private:
+  int statusCode_;
+  std::string body_;
+  std::string contentType_;
+};
+
+// The HTTP client of the platform layer, over libcurl. One client serves one
+// request: headers added to it apply to that request only. Every operation
+// reports failure by throwing PlatformException.
+//
+// Its defaults: http and https only; TLS 1.2 or newer with the peer's
+// certificate and host name verified against the system trust store (or
+// SSL_CERT_FILE / SSL_CERT_DIR); redirects followed, at most 50, never from
+// https to http, with Authorization and Cookie dropped on a change of host;
+// one time limit for the whole exchange; proxies from the environment;
+// HTTP/1.1; no cookies kept; at most kMaxResponseBodyBytes of body.
+class HttpClient {
+ public:
+  // The default time limit of a whole exchange.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{100000};
+  // The largest response body the client buffers.
+  static constexpr long long kMaxResponseBodyBytes = 2147483647;
+
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Adds a request header. Refuses a name that is not an HTTP token and a
+  // value holding CR, LF or NUL. A header replaces the client's own header
+  // of the same name.
+  void addHeader(const UnicodeString& name, const UnicodeString& value);
+
+  // Send the request and block until the whole response has arrived.
+  // sendPost sends content as UTF-8 with the media type "application/json".
+  HttpResponse sendPost(const UnicodeString& url, const UnicodeString& content);
+  HttpResponse sendGet(const UnicodeString& url);
+  HttpResponse sendDelete(const UnicodeString& url);
+
+  // The time limit of the exchange; kDefaultTimeout unless changed. Not part
+  // of the library's interface: tests shorten it.
+  void setTimeout(std::chrono::milliseconds timeout) noexcept {
+    timeout_ = timeout;
+  }
+
+ private:
+  enum class Method { kGet, kPost, kDelete };
+  HttpResponse send(Method method, const UnicodeString& url,
+                    const UnicodeString* content);
+
+  struct Header {
+    std::string name;
+    std::string value;
+  };
+  std::vector<Header> headers_;
+  std::chrono::milliseconds timeout_ = kDefaultTimeout;
+};
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_HTTPCLIENT_H_

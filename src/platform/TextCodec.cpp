@@ -1,0 +1,154 @@
+#include "platform/TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/PlatformException.h"
+#include "platform/Utf8.h"
+
+namespace varnholt::platform {
+namespace {
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// An iconv conversion descriptor, closed when it goes out of scope.
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from)
+      : descriptor_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (isOpen()) iconv_close(descriptor_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool isOpen() const noexcept {
+    return descriptor_ != reinterpret_cast<iconv_t>(-1);
+  }
+
+  // Converts as much of [*in, *in + *inLeft) as it can, appending to out.
+  // Returns 0, or the errno of the step that stopped (EILSEQ, EINVAL, ...).
+  int convert(const char** in, std::size_t* inLeft, std::string& out) {
+    while (true) {
+      char buffer[16384];
+      char* next = buffer;
+      std::size_t room = sizeof buffer;
+      // iconv's prototype takes char**, but it does not write the input.
+      char** input = in == nullptr ? nullptr : const_cast<char**>(in);
+      const std::size_t result = iconv(descriptor_, input, inLeft, &next, &room);
+      out.append(buffer, static_cast<std::size_t>(next - buffer));
+      if (result != static_cast<std::size_t>(-1)) return 0;
+      if (errno != E2BIG) return errno;
+    }
+  }
+
+  // Writes what a stateful encoding needs to return to its initial state.
+  int finish(std::string& out) { return convert(nullptr, nullptr, out); }
+
+ private:
+  iconv_t descriptor_;
+};
+
+char AsciiLower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithIgnoringCase(std::string_view text,
+                            std::string_view prefix) noexcept {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+// The size of one code unit of codeset: a byte that cannot be decoded is
+// skipped a whole unit at a time, so that the rest stays aligned.
+std::size_t CodeUnitSize(std::string_view codeset) {
+  if (StartsWithIgnoringCase(codeset, "UTF-16") ||
+      StartsWithIgnoringCase(codeset, "UTF16") ||
+      StartsWithIgnoringCase(codeset, "UCS-2") ||
+      StartsWithIgnoringCase(codeset, "UNICODE")) {
+    return 2;
+  }
+  if (StartsWithIgnoringCase(codeset, "UTF-32") ||
+      StartsWithIgnoringCase(codeset, "UTF32") ||
+      StartsWithIgnoringCase(codeset, "UCS-4")) {
+    return 4;
+  }
+  return 1;
+}
+
+// Length of the UTF-8 sequence that the lead byte starts (text is valid).
+std::size_t Utf8SequenceLength(unsigned char lead) noexcept {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+}  // namespace
+
+bool IsUtf8Codeset(std::string_view codeset) noexcept {
+  const auto is = [codeset](std::string_view name) {
+    return codeset.size() == name.size() &&
+           StartsWithIgnoringCase(codeset, name);
+  };
+  return is("UTF-8") || is("UTF8");
+}
+
+UnicodeString MultiByteToUnicode(std::string bytes, const std::string& codeset) {
+  if (IsUtf8Codeset(codeset)) return DecodeUtf8(std::move(bytes));
+  Converter converter("UTF-8", codeset);
+  if (!converter.isOpen()) {
+    throw PlatformError("Unsupported text encoding: " + codeset);
+  }
+  const std::size_t unit = CodeUnitSize(codeset);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  const char* in = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const int error = converter.convert(&in, &left, out);
+    if (error == 0) break;
+    out.append(kReplacementCharacter);
+    if (error != EILSEQ) break;  // an incomplete sequence at the end
+    const std::size_t skip = left < unit ? left : unit;
+    in += skip;
+    left -= skip;
+  }
+  converter.finish(out);
+  // iconv's UTF-8 is well-formed for all but exotic inputs (a lone surrogate
+  // from UCS-2, say); checking keeps the UnicodeString promise regardless.
+  return DecodeUtf8(std::move(out));
+}
+
+std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
+                                              const std::string& codeset) {
+  if (text.empty()) return std::string();
+  if (IsUtf8Codeset(codeset)) return std::move(text).takeUtf8();
+  const std::string& utf8 = text.utf8();
+  Converter converter(codeset, "UTF-8");
+  if (!converter.isOpen()) return std::nullopt;
+  std::string out;
+  out.reserve(utf8.size());
+  const char* in = utf8.data();
+  std::size_t left = utf8.size();
+  while (left > 0) {
+    const int error = converter.convert(&in, &left, out);
+    if (error == 0) break;
+    if (error != EILSEQ) return std::nullopt;
+    // The character cannot be represented in codeset: it becomes "?".
+    out.push_back('?');
+    const std::size_t skip =
+        Utf8SequenceLength(static_cast<unsigned char>(*in));
+    in += skip;
+    left -= skip;
+  }
+  if (converter.finish(out) != 0) return std::nullopt;
+  return out;
+}
+
+}  // namespace varnholt::platform
