@@ -1,0 +1,69 @@
+#include "platform/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include "LocaleSupport.h"
+
+namespace varnholt::platform {
+namespace {
+
+using testing_support::GetLatin1Locale;
+using testing_support::ScopedEnvironment;
+using testing_support::ScopedThreadLocale;
+
+TEST(SystemCodesetTest, CAndPosixCountAsUtf8) {
+  for (const char* name : {"C", "POSIX", ""}) {
+    const ScopedEnvironment environment(
+        {{"LC_ALL", name}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}});
+    EXPECT_EQ("UTF-8", SystemCodeset()) << "LC_ALL=" << name;
+  }
+  const ScopedEnvironment none(
+      {{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}});
+  EXPECT_EQ("UTF-8", SystemCodeset());
+}
+
+TEST(SystemCodesetTest, ReadsTheLocaleTheEnvironmentNames) {
+  const auto& latin1 = GetLatin1Locale();
+  // LC_ALL wins over LC_CTYPE, which wins over LANG.
+  const ScopedEnvironment environment({{"LOCPATH", latin1.path.c_str()},
+                                       {"LC_ALL", nullptr},
+                                       {"LC_CTYPE", latin1.name.c_str()},
+                                       {"LANG", "C.UTF-8"}});
+  EXPECT_EQ("ISO-8859-1", SystemCodeset());
+  {
+    const ScopedEnvironment all({{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ("UTF-8", SystemCodeset());
+  }
+  {
+    const ScopedEnvironment lang({{"LC_CTYPE", nullptr}});
+    EXPECT_EQ("UTF-8", SystemCodeset());
+  }
+  EXPECT_EQ("ISO-8859-1", SystemCodeset());
+}
+
+TEST(SystemCodesetTest, AnUnknownLocaleCountsAsC) {
+  const ScopedEnvironment environment({{"LC_ALL", "xx_YY.NO-SUCH-CODESET"}});
+  EXPECT_EQ("UTF-8", SystemCodeset());
+}
+
+TEST(ThreadCodesetTest, FollowsTheThreadLocale) {
+  const auto& latin1 = GetLatin1Locale();
+  const ScopedEnvironment environment({{"LC_ALL", "C.UTF-8"}});
+  const ScopedThreadLocale locale(latin1.name.c_str(), latin1.path);
+  ASSERT_TRUE(locale.loaded());
+  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+}
+
+TEST(ThreadCodesetTest, FallsBackToTheSystemCodesetForC) {
+  const auto& latin1 = GetLatin1Locale();
+  const ScopedEnvironment environment(
+      {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
+  // The process never called setlocale: its locale is C.
+  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+  const ScopedThreadLocale locale("C", latin1.path);
+  ASSERT_TRUE(locale.loaded());
+  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+}
+
+}  // namespace
+}  // namespace varnholt::platform

@@ -1,0 +1,53 @@
+#ifndef VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_
+#define VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_
+
+#include <locale.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varnholt::testing_support {
+
+// The name of a Latin-1 locale (de_DE.ISO-8859-1) built with localedef into
+// a scratch directory on first use, and that directory, for LOCPATH. The
+// directory is removed when the test program ends.
+struct Latin1Locale {
+  std::string name;
+  std::string path;
+};
+const Latin1Locale& GetLatin1Locale();
+
+// Sets environment variables (nullptr: unset) for its lifetime and restores
+// them afterwards. Tests that use it run on one thread.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(
+      std::initializer_list<std::pair<const char*, const char*>> variables);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Makes a locale the calling thread's own (uselocale) for its lifetime.
+class ScopedThreadLocale {
+ public:
+  ScopedThreadLocale(const char* name, const std::string& localePath);
+  ~ScopedThreadLocale();
+  ScopedThreadLocale(const ScopedThreadLocale&) = delete;
+  ScopedThreadLocale& operator=(const ScopedThreadLocale&) = delete;
+
+  bool loaded() const noexcept { return locale_ != nullptr; }
+
+ private:
+  locale_t locale_ = nullptr;
+  locale_t previous_ = nullptr;
+};
+
+}  // namespace varnholt::testing_support
+
+#endif  // VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_

@@ -1,0 +1,59 @@
+#include "http/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LocaleSupport.h"
+#include "platform/Utf8.h"
+
+namespace varnholt::http {
+namespace {
+
+using testing_support::GetLatin1Locale;
+using testing_support::ScopedEnvironment;
+using testing_support::ScopedThreadLocale;
+
+const std::string kEAcute = "\xC3\xA9";
+const std::string kEuro = "\xE2\x82\xAC";
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(NarrowToUnicodeTest, ReadsTheSystemEncoding) {
+  const auto& latin1 = GetLatin1Locale();
+  {
+    const ScopedEnvironment environment(
+        {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
+    EXPECT_EQ("caf" + kEAcute, NarrowToUnicode("caf\xE9").utf8());
+  }
+  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  EXPECT_EQ("caf" + kEAcute, NarrowToUnicode("caf" + kEAcute).utf8());
+  EXPECT_EQ("caf" + kFffd, NarrowToUnicode("caf\xE9").utf8());
+}
+
+TEST(NarrowToUnicodeTest, ConvertsTheWholeTextNulIncluded) {
+  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  const std::string withNul("{\"a\":\"\0\"}", 9);
+  EXPECT_EQ(withNul, NarrowToUnicode(withNul).utf8());
+}
+
+TEST(UnicodeToNarrowTest, WritesTheThreadEncodingWithoutBestFit) {
+  const auto& latin1 = GetLatin1Locale();
+  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  const platform::UnicodeString text =
+      platform::DecodeUtf8(kEAcute + kEuro + "\xC5\x81");
+  EXPECT_EQ(kEAcute + kEuro + "\xC5\x81", UnicodeToNarrow(text));
+  const ScopedThreadLocale locale(latin1.name.c_str(), latin1.path);
+  ASSERT_TRUE(locale.loaded());
+  EXPECT_EQ("\xE9??", UnicodeToNarrow(text));
+  EXPECT_EQ("", UnicodeToNarrow(platform::UnicodeString()));
+}
+
+TEST(UnicodeToNarrowTest, FailureMessageIsThePlatformText) {
+  EXPECT_STREQ(
+      "Conversion from WideChar to MultiByte failed.  Please check the "
+      "content of the string and/or locale settings.",
+      kConversionFailureMessage);
+}
+
+}  // namespace
+}  // namespace varnholt::http

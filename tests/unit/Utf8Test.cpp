@@ -1,0 +1,70 @@
+#include "platform/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CaseName.h"
+
+namespace varnholt::platform {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+struct Utf8Case {
+  const char* what;
+  std::string input;
+  std::string expected;  // the input with ill-formed parts replaced
+};
+
+class Utf8ReplacementTest : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ReplacementTest, ReplacesEachMaximalIllFormedSubpart) {
+  const Utf8Case& c = GetParam();
+  EXPECT_EQ(c.expected, DecodeUtf8(c.input).utf8());
+  std::string appended = "<";
+  AppendUtf8WithReplacement(c.input, appended);
+  EXPECT_EQ("<" + c.expected, appended);
+  const bool wellFormed = c.input == c.expected;
+  EXPECT_EQ(wellFormed, ValidUtf8PrefixLength(c.input) == c.input.size());
+}
+
+// Expectations follow the table of well-formed sequences and the
+// substitution practice of the Unicode standard (chapter 3).
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8ReplacementTest,
+    testing::Values(
+        Utf8Case{"empty", "", ""},
+        Utf8Case{"ascii", "plain text 123", "plain text 123"},
+        Utf8Case{"NUL is a character", std::string("a\0b", 3),
+                 std::string("a\0b", 3)},
+        Utf8Case{"two byte", "\xC3\xA9", "\xC3\xA9"},
+        Utf8Case{"three byte", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        Utf8Case{"four byte", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        Utf8Case{"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        Utf8Case{"lone continuation", "a\x80z", "a" + kFffd + "z"},
+        Utf8Case{"invalid byte FF", "\xFF", kFffd},
+        Utf8Case{"truncated two byte at end", "ab\xC3", "ab" + kFffd},
+        Utf8Case{"truncated three byte is one subpart", "\xE2\x82z",
+                 kFffd + "z"},
+        Utf8Case{"truncated four byte is one subpart", "\xF0\x9F\x98",
+                 kFffd},
+        Utf8Case{"overlong slash", "\xC0\xAF", kFffd + kFffd},
+        Utf8Case{"overlong three byte", "\xE0\x80\xAF", kFffd + kFffd + kFffd},
+        Utf8Case{"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
+        Utf8Case{"above U+10FFFF", "\xF4\x90\x80\x80",
+                 kFffd + kFffd + kFffd + kFffd},
+        Utf8Case{"Latin-1 text", "caf\xE9!", "caf" + kFffd + "!"},
+        Utf8Case{"long ASCII run then error",
+                 std::string(37, 'x') + "\xC3(" + std::string(20, 'y'),
+                 std::string(37, 'x') + kFffd + "(" + std::string(20, 'y')}),
+    testing_support::CaseName());
+
+TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
+  EXPECT_EQ(3u, ValidUtf8PrefixLength("abc\xFF" "def"));
+  EXPECT_EQ(2u, ValidUtf8PrefixLength("\xC3\xA9\xC3"));
+  EXPECT_EQ(0u, ValidUtf8PrefixLength("\x80"));
+}
+
+}  // namespace
+}  // namespace varnholt::platform
