@@ -215,8 +215,8 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     SetOption(curl, CURLOPT_HTTP_VERSION,
               static_cast<long>(CURL_HTTP_VERSION_1_1));
     SetOption(curl, CURLOPT_SSLVERSION,
-              static_cast<long>(CURL_SSLVERSION_TLSv1_2 |
-                                CURL_SSLVERSION_MAX_DEFAULT));
+              static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                  static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     SetTrustStore(curl);

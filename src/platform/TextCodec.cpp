@@ -25,7 +25,8 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   bool isOpen() const noexcept {
-    return descriptor_ != reinterpret_cast<iconv_t>(-1);
+    // iconv_open reports failure as (iconv_t)-1.
+    return descriptor_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
   }
 
   // Converts as much of [*in, *in + *inLeft) as it can, appending to out.
