@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -11,6 +10,8 @@
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
 #include "platform/ResponseText.h"
+#include "platform/ThreadTransferHandle.h"
+#include "platform/TrustStore.h"
 #include "platform/Url.h"
 #include "platform/Utf8.h"
 
@@ -20,11 +21,6 @@ namespace {
 constexpr int kMaxRedirects = 50;
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
-
-struct EasyHandleDeleter {
-  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
 struct HeaderListDeleter {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
@@ -59,10 +55,25 @@ struct Request {
 // frames, so a callback never lets an exception escape: it records it, stops
 // the transfer, and the exception is raised once libcurl has returned.
 struct Transfer {
+  CURL* handle = nullptr;
   std::string body;
   std::exception_ptr error;
   bool bodyTooLarge = false;
 };
+
+// Sizes the body buffer from the announced length, so that a large body is
+// not copied again and again as it grows; a hostile announcement reserves
+// no more than kLargestReservation.
+void ReserveForContentLength(Transfer& transfer) {
+  constexpr curl_off_t kLargestReservation = curl_off_t{16} << 20;  // 16 MiB
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                        &length) == CURLE_OK &&
+      length > 0) {
+    transfer.body.reserve(static_cast<std::size_t>(
+        length < kLargestReservation ? length : kLargestReservation));
+  }
+}
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
                        void* context) noexcept {
@@ -74,6 +85,7 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
     return 0;
   }
   try {
+    if (transfer->body.empty()) ReserveForContentLength(*transfer);
     transfer->body.append(data, length);
   } catch (...) {
     transfer->error = std::current_exception();
@@ -88,17 +100,6 @@ void SetOption(CURL* handle, CURLoption option, Value value) {
   if (result != CURLE_OK) {
     throw PlatformError(std::string("libcurl refused an option: ") +
                         curl_easy_strerror(result));
-  }
-}
-
-// The trust store: libcurl's built-in bundle and directory, unless the
-// standard OpenSSL variables name others.
-void SetTrustStore(CURL* handle) {
-  const char* file = std::getenv("SSL_CERT_FILE");
-  if (file != nullptr && *file != '\0') SetOption(handle, CURLOPT_CAINFO, file);
-  const char* directory = std::getenv("SSL_CERT_DIR");
-  if (directory != nullptr && *directory != '\0') {
-    SetOption(handle, CURLOPT_CAPATH, directory);
   }
 }
 
@@ -186,6 +187,79 @@ HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
   return send(Method::kDelete, url, nullptr);
 }
 
+namespace {
+
+// Sets every option of one hop anew: the handle may have served another
+// call, and nothing of that call may carry over.
+void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
+                  std::chrono::milliseconds timeLeft, const curl_slist* headers,
+                  Transfer& transfer, char* errorBuffer) {
+  curl_easy_reset(curl);
+  SetOption(curl, CURLOPT_URL, request.url.text.c_str());
+  SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  SetOption(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+  SetOption(curl, CURLOPT_HTTP_VERSION,
+            static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SetOption(curl, CURLOPT_SSLVERSION,
+            static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
+  SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (request.url.scheme == "https") trust.applyTo(curl);
+  // Advertise every encoding libcurl decodes (gzip, deflate, br, zstd); a
+  // caller's own Accept-Encoding header replaces the advertisement.
+  SetOption(curl, CURLOPT_ACCEPT_ENCODING, "");
+  SetOption(curl, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
+  SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  SetOption(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+  SetOption(curl, CURLOPT_WRITEDATA, &transfer);
+  SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
+  if (request.content != nullptr) {
+    SetOption(curl, CURLOPT_POST, 1L);
+    SetOption(curl, CURLOPT_POSTFIELDS, request.content->data());
+    SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+              static_cast<curl_off_t>(request.content->size()));
+  } else if (request.isDelete) {
+    SetOption(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+  } else {
+    SetOption(curl, CURLOPT_HTTPGET, 1L);
+  }
+  SetOption(curl, CURLOPT_HTTPHEADER, headers);
+}
+
+// The request that a redirect asks for. Every hop is checked: the scheme,
+// no step down from https to http, and no credentials for another host.
+Request Redirected(Request request, long status, const std::string& location) {
+  HttpUrl next;
+  try {
+    next = ParseHttpUrl(DecodeUtf8(location));
+  } catch (const PlatformException& refused) {
+    throw PlatformError("The redirect was refused. " + refused.message().utf8());
+  }
+  if (request.url.scheme == "https" && next.scheme == "http") {
+    throw PlatformError("The redirect from https to http was refused");
+  }
+  if (next.scheme != request.url.scheme || next.host != request.url.host ||
+      next.port != request.url.port) {
+    request.withCredentials = false;
+  }
+  // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
+  // browsers and the platform's client do. 307 and 308 repeat the request.
+  if (status == 303 ||
+      ((status == 301 || status == 302) && request.content != nullptr)) {
+    request.content = nullptr;
+    request.isDelete = false;
+  }
+  request.url = std::move(next);
+  return request;
+}
+
+}  // namespace
+
 HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                               const UnicodeString* content) {
   Request request;
@@ -193,54 +267,23 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
   request.isDelete = method == Method::kDelete;
   request.content = content == nullptr ? nullptr : &content->utf8();
 
-  const EasyHandle handle(curl_easy_init());
-  if (!handle) throw PlatformError("libcurl could not create a transfer");
+  const TrustStore trust = TrustStore::Current();
+  const ThreadTransferHandle handle(trust.generation());
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
 
-  // Redirects are followed here rather than by libcurl, so that every hop is
-  // checked: the scheme, no step down from https to http, and no credentials
-  // for another host.
+  // Redirects are followed here rather than by libcurl, which cannot refuse
+  // a step down from https to http in the middle of a chain.
   for (int redirects = 0;; ++redirects) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
     Transfer transfer;
+    transfer.handle = handle.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    CURL* curl = handle.get();
-    curl_easy_reset(curl);
-    SetOption(curl, CURLOPT_URL, request.url.text.c_str());
-    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    SetOption(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
-    SetOption(curl, CURLOPT_HTTP_VERSION,
-              static_cast<long>(CURL_HTTP_VERSION_1_1));
-    SetOption(curl, CURLOPT_SSLVERSION,
-              static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                  static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
-    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    SetTrustStore(curl);
-    SetOption(curl, CURLOPT_TIMEOUT_MS,
-              static_cast<long>(left.count() > 0 ? left.count() : 1));
-    SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    SetOption(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    SetOption(curl, CURLOPT_WRITEDATA, &transfer);
-    SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
-              static_cast<curl_off_t>(kMaxResponseBodyBytes));
-    if (request.content != nullptr) {
-      SetOption(curl, CURLOPT_POST, 1L);
-      SetOption(curl, CURLOPT_POSTFIELDS, request.content->data());
-      SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                static_cast<curl_off_t>(request.content->size()));
-    } else if (request.isDelete) {
-      SetOption(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
-    } else {
-      SetOption(curl, CURLOPT_HTTPGET, 1L);
-    }
     const HeaderList headerList = BuildHeaderList(headers_, request);
-    SetOption(curl, CURLOPT_HTTPHEADER, headerList.get());
+    ConfigureHop(handle.get(), request, trust,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                     deadline - std::chrono::steady_clock::now()),
+                 headerList.get(), transfer, errorBuffer);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = curl_easy_perform(handle.get());
     if (transfer.error) std::rethrow_exception(transfer.error);
     if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       throw PlatformException(
@@ -254,40 +297,17 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     }
 
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    const std::string location = InfoText(curl, CURLINFO_REDIRECT_URL);
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    const std::string location = InfoText(handle.get(), CURLINFO_REDIRECT_URL);
     if (!IsRedirect(status) || location.empty()) {
       return HttpResponse(static_cast<int>(status), std::move(transfer.body),
-                          InfoText(curl, CURLINFO_CONTENT_TYPE));
+                          InfoText(handle.get(), CURLINFO_CONTENT_TYPE));
     }
     if (redirects == kMaxRedirects) {
       throw PlatformError("Too many redirects: more than " +
                           std::to_string(kMaxRedirects));
     }
-    HttpUrl next;
-    try {
-      next = ParseHttpUrl(DecodeUtf8(location));
-    } catch (const PlatformException& refused) {
-      throw PlatformError("The redirect was refused. " +
-                          refused.message().utf8());
-    }
-    if (request.url.scheme == "https" && next.scheme == "http") {
-      throw PlatformError("The redirect from https to http was refused");
-    }
-    if (next.scheme != request.url.scheme || next.host != request.url.host ||
-        next.port != request.url.port) {
-      request.withCredentials = false;
-    }
-    // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
-    // browsers and the platform's client do. 307 and 308 repeat the request.
-    const bool becomesGet =
-        status == 303 || ((status == 301 || status == 302) &&
-                          request.content != nullptr);
-    if (becomesGet) {
-      request.content = nullptr;
-      request.isDelete = false;
-    }
-    request.url = std::move(next);
+    request = Redirected(std::move(request), status, location);
   }
 }
 

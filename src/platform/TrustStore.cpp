@@ -1,0 +1,178 @@
+#include "platform/TrustStore.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/ForkGeneration.h"
+#include "platform/PlatformException.h"
+
+namespace varnholt::platform {
+namespace {
+
+struct Locations {
+  std::string file;
+  std::string directory;
+
+  bool operator==(const Locations& other) const {
+    return file == other.file && directory == other.directory;
+  }
+};
+
+// libcurl's built-in locations, as the library it runs on reports them.
+const Locations& BuiltInLocations() {
+  static const Locations builtIn = [] {
+    Locations locations;
+    CURL* probe = curl_easy_init();
+    if (probe == nullptr) return locations;
+    char* file = nullptr;
+    char* directory = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK &&
+        file != nullptr) {
+      locations.file = file;
+    }
+    if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &directory) == CURLE_OK &&
+        directory != nullptr) {
+      locations.directory = directory;
+    }
+    curl_easy_cleanup(probe);
+    return locations;
+  }();
+  return builtIn;
+}
+
+Locations CurrentLocations() {
+  Locations locations = BuiltInLocations();
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (file != nullptr && *file != '\0') locations.file = file;
+  const char* directory = std::getenv("SSL_CERT_DIR");
+  if (directory != nullptr && *directory != '\0') {
+    locations.directory = directory;
+  }
+  return locations;
+}
+
+bool LibcurlUsesOpenSsl() {
+  static const bool openSsl = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info != nullptr && info->ssl_version != nullptr &&
+           std::strncmp(info->ssl_version, "OpenSSL/", 8) == 0;
+  }();
+  return openSsl;
+}
+
+// Loads a store as libcurl would for one connection, with the flags it sets:
+// an intermediate certificate in the store may anchor a chain, and trusted
+// certificates are preferred when building one.
+X509_STORE* Load(const Locations& locations) {
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) throw std::bad_alloc();
+  if (!locations.file.empty() &&
+      X509_STORE_load_file(store, locations.file.c_str()) != 1) {
+    X509_STORE_free(store);
+    throw PlatformError("The CA certificates could not be read from " +
+                        locations.file);
+  }
+  if (!locations.directory.empty() &&
+      X509_STORE_load_path(store, locations.directory.c_str()) != 1) {
+    X509_STORE_free(store);
+    throw PlatformError("The CA certificate directory could not be read: " +
+                        locations.directory);
+  }
+  X509_STORE_set_flags(store,
+                       X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
+  return store;
+}
+
+CURLcode InstallStore(CURL* /*handle*/, void* sslContext, void* data) {
+  // set1 takes a reference of its own: the context may outlive the call.
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext),
+                          static_cast<X509_STORE*>(data));
+  return CURLE_OK;
+}
+
+template <typename Value>
+void SetOption(CURL* handle, CURLoption option, Value value) {
+  if (curl_easy_setopt(handle, option, value) != CURLE_OK) {
+    throw PlatformError("libcurl refused a trust store option");
+  }
+}
+
+// Guards which generation is current. A fork() waits until no thread holds
+// it, so that the child's copy is never left locked.
+std::mutex _currentMutex;
+
+void LockCurrent() noexcept { _currentMutex.lock(); }
+void UnlockCurrent() noexcept { _currentMutex.unlock(); }
+
+}  // namespace
+
+struct TrustStore::Shared {
+  explicit Shared(Locations where) : locations(std::move(where)) {}
+  ~Shared() {
+    if (store != nullptr) X509_STORE_free(store);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  X509_STORE* loadedStore() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (store == nullptr) store = Load(locations);
+    return store;
+  }
+
+  const Locations locations;
+  std::mutex mutex;
+  X509_STORE* store = nullptr;
+};
+
+TrustStore TrustStore::Current() {
+  static const int registered =
+      pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
+  static_cast<void>(registered);
+  static std::shared_ptr<Shared> current;
+  static unsigned currentForkGeneration = 0;
+  static unsigned generation = 0;
+
+  Locations locations = CurrentLocations();
+  const unsigned forkGeneration = ForkGeneration();
+  const std::lock_guard<std::mutex> lock(_currentMutex);
+  if (!current || !(current->locations == locations) ||
+      currentForkGeneration != forkGeneration) {
+    current = std::make_shared<Shared>(std::move(locations));
+    currentForkGeneration = forkGeneration;
+    ++generation;
+  }
+  TrustStore trust;
+  trust.shared_ = current;
+  trust.generation_ = generation;
+  return trust;
+}
+
+void TrustStore::applyTo(CURL* handle) const {
+  const Locations& locations = shared_->locations;
+  if (!LibcurlUsesOpenSsl()) {
+    if (!locations.file.empty()) {
+      SetOption(handle, CURLOPT_CAINFO, locations.file.c_str());
+    }
+    if (!locations.directory.empty()) {
+      SetOption(handle, CURLOPT_CAPATH, locations.directory.c_str());
+    }
+    return;
+  }
+  // libcurl loads nothing itself; the shared store takes the place of the
+  // empty one it would have filled.
+  X509_STORE* store = shared_->loadedStore();
+  SetOption(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  SetOption(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallStore);
+  SetOption(handle, CURLOPT_SSL_CTX_DATA, store);
+}
+
+}  // namespace varnholt::platform
