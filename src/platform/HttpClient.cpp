@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace varnholt::platform {
 namespace {
 
 constexpr int kMaxRedirects = 50;
+
+std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
 
@@ -158,6 +161,11 @@ UnicodeString HttpResponse::readAsString() && {
   return DecodeResponseBody(std::move(body_), contentType_);
 }
 
+void HttpClient::setTimeoutForTesting(
+    std::chrono::milliseconds timeout) noexcept {
+  _timeoutMs.store(timeout.count());
+}
+
 HttpClient::HttpClient() { EnsureCurlInitialised(); }
 
 HttpClient::~HttpClient() = default;
@@ -269,7 +277,8 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
 
   const TrustStore trust = TrustStore::Current();
   const ThreadTransferHandle handle(trust.generation());
-  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(_timeoutMs.load());
 
   // Redirects are followed here rather than by libcurl, which cannot refuse
   // a step down from https to http in the middle of a chain.

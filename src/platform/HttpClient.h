@@ -2,8 +2,8 @@
 #define VARNHOLT_PLATFORM_HTTPCLIENT_H_
 
 #include <chrono>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/UnicodeString.h"
@@ -64,11 +64,10 @@ class HttpClient {
   HttpResponse sendGet(const UnicodeString& url);
   HttpResponse sendDelete(const UnicodeString& url);
 
-  // The time limit of the exchange; kDefaultTimeout unless changed. Not part
-  // of the library's interface: tests shorten it.
-  void setTimeout(std::chrono::milliseconds timeout) noexcept {
-    timeout_ = timeout;
-  }
+  // The time limit of every exchange that starts afterwards, process-wide;
+  // kDefaultTimeout unless changed. Not part of the library's interface: it
+  // lets tests of slow and silent servers finish in seconds.
+  static void setTimeoutForTesting(std::chrono::milliseconds timeout) noexcept;
 
  private:
   enum class Method { kGet, kPost, kDelete };
@@ -80,7 +79,6 @@ class HttpClient {
     std::string value;
   };
   std::vector<Header> headers_;
-  std::chrono::milliseconds timeout_ = kDefaultTimeout;
 };
 
 }  // namespace varnholt::platform
