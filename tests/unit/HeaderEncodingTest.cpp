@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -45,6 +46,9 @@ struct EncodeCase {
   std::string input;
   std::string expected;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.what; }
 
 class EncodeCasesTest : public testing::TestWithParam<EncodeCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <map>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -24,6 +25,9 @@ struct FailureCase {
   std::string expectedPrefix;  // the whole text when exact is set
   bool exact;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
 class RequestFailureTest : public testing::TestWithParam<FailureCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -19,6 +20,9 @@ struct BodyCase {
   std::string body;
   std::string expectedUtf8;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.what; }
 
 class DecodeResponseBodyTest : public testing::TestWithParam<BodyCase> {};
 
@@ -70,6 +74,9 @@ struct RefusedCase {
   const char* what;
   std::string contentType;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedCharsetTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -22,6 +23,9 @@ struct DecodeCase {
   std::string bytes;
   std::string expectedUtf8;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class MultiByteToUnicodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -65,6 +69,9 @@ struct EncodeCase {
   std::string utf8;
   std::string expected;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.what; }
 
 class UnicodeToMultiByteTest : public testing::TestWithParam<EncodeCase> {};
 

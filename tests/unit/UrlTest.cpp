@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -19,6 +20,9 @@ struct AcceptedCase {
   std::string host;
   std::string port;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
 
 class ParseHttpUrlTest : public testing::TestWithParam<AcceptedCase> {};
 
@@ -56,6 +60,9 @@ struct RefusedCase {
   const char* what;
   std::string url;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedUrlTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -16,6 +17,9 @@ struct Utf8Case {
   std::string input;
   std::string expected;  // the input with ill-formed parts replaced
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.what; }
 
 class Utf8ReplacementTest : public testing::TestWithParam<Utf8Case> {};
 
