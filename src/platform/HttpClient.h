@@ -6,32 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HttpResponse.h"
 #include "platform/UnicodeString.h"
 
 namespace varnholt::platform {
 
-// A complete response: the status code of the final response and its body,
-// read as text on demand.
-class HttpResponse {
- public:
-  HttpResponse(int statusCode, std::string body, std::string contentType)
-      : statusCode_(statusCode),
-        body_(std::move(body)),
-        contentType_(std::move(contentType)) {}
-
-  int statusCode() const noexcept { return statusCode_; }
-
-  // The body decoded by its charset (see DecodeResponseBody). Throws
-  // PlatformException for a charset that is not supported.
-  UnicodeString readAsString() &&;
-
- private:
-  int statusCode_;
-  std::string body_;
-  std::string contentType_;
-};
-
-// The HTTP client of the platform layer, over libcurl. One client serves one
+// The HTTP client of the platform layer. One client serves one
 // request: headers added to it apply to that request only. Every operation
 // reports failure by throwing PlatformException.
 //

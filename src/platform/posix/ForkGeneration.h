@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_PLATFORM_FORKGENERATION_H_
-#define VARNHOLT_PLATFORM_FORKGENERATION_H_
+#ifndef VARNHOLT_PLATFORM_POSIX_FORKGENERATION_H_
+#define VARNHOLT_PLATFORM_POSIX_FORKGENERATION_H_
 
 namespace varnholt::platform {
 
@@ -11,4 +11,4 @@ unsigned ForkGeneration() noexcept;
 
 }  // namespace varnholt::platform
 
-#endif  // VARNHOLT_PLATFORM_FORKGENERATION_H_
+#endif  // VARNHOLT_PLATFORM_POSIX_FORKGENERATION_H_

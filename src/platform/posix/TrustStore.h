@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_PLATFORM_TRUSTSTORE_H_
-#define VARNHOLT_PLATFORM_TRUSTSTORE_H_
+#ifndef VARNHOLT_PLATFORM_POSIX_TRUSTSTORE_H_
+#define VARNHOLT_PLATFORM_POSIX_TRUSTSTORE_H_
 
 #include <curl/curl.h>
 
@@ -36,4 +36,4 @@ class TrustStore {
 
 }  // namespace varnholt::platform
 
-#endif  // VARNHOLT_PLATFORM_TRUSTSTORE_H_
+#endif  // VARNHOLT_PLATFORM_POSIX_TRUSTSTORE_H_

@@ -1,4 +1,4 @@
-#include "platform/ForkGeneration.h"
+#include "platform/posix/ForkGeneration.h"
 
 #include <pthread.h>
 

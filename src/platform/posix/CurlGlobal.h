@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_PLATFORM_CURLGLOBAL_H_
-#define VARNHOLT_PLATFORM_CURLGLOBAL_H_
+#ifndef VARNHOLT_PLATFORM_POSIX_CURLGLOBAL_H_
+#define VARNHOLT_PLATFORM_POSIX_CURLGLOBAL_H_
 
 namespace varnholt::platform {
 
@@ -9,4 +9,4 @@ void EnsureCurlInitialised();
 
 }  // namespace varnholt::platform
 
-#endif  // VARNHOLT_PLATFORM_CURLGLOBAL_H_
+#endif  // VARNHOLT_PLATFORM_POSIX_CURLGLOBAL_H_

@@ -7,13 +7,12 @@
 #include <new>
 #include <string_view>
 
-#include "platform/CurlGlobal.h"
+#include "platform/posix/CurlGlobal.h"
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
-#include "platform/ResponseText.h"
-#include "platform/ThreadTransferHandle.h"
-#include "platform/TrustStore.h"
-#include "platform/Url.h"
+#include "platform/posix/ThreadTransferHandle.h"
+#include "platform/posix/TrustStore.h"
+#include "platform/posix/Url.h"
 #include "platform/Utf8.h"
 
 namespace varnholt::platform {
@@ -156,10 +155,6 @@ std::string InfoText(CURL* handle, CURLINFO info) {
 }
 
 }  // namespace
-
-UnicodeString HttpResponse::readAsString() && {
-  return DecodeResponseBody(std::move(body_), contentType_);
-}
 
 void HttpClient::setTimeoutForTesting(
     std::chrono::milliseconds timeout) noexcept {

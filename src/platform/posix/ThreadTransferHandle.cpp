@@ -1,9 +1,9 @@
-#include "platform/ThreadTransferHandle.h"
+#include "platform/posix/ThreadTransferHandle.h"
 
 #include <mutex>
 #include <vector>
 
-#include "platform/ForkGeneration.h"
+#include "platform/posix/ForkGeneration.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {

@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_PLATFORM_URL_H_
-#define VARNHOLT_PLATFORM_URL_H_
+#ifndef VARNHOLT_PLATFORM_POSIX_URL_H_
+#define VARNHOLT_PLATFORM_POSIX_URL_H_
 
 #include <string>
 
@@ -24,4 +24,4 @@ HttpUrl ParseHttpUrl(const UnicodeString& url);
 
 }  // namespace varnholt::platform
 
-#endif  // VARNHOLT_PLATFORM_URL_H_
+#endif  // VARNHOLT_PLATFORM_POSIX_URL_H_

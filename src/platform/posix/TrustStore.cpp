@@ -1,4 +1,4 @@
-#include "platform/TrustStore.h"
+#include "platform/posix/TrustStore.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "platform/ForkGeneration.h"
+#include "platform/posix/ForkGeneration.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
