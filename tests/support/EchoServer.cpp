@@ -1,0 +1,224 @@
+#include "EchoServer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "LoopbackSocket.h"
+#include "WireRequest.h"
+
+namespace varnholt_test {
+namespace {
+
+// A request for this target only marks the point up to which every
+// connection has been accepted; it is neither counted nor kept.
+const std::string _probeTarget = "/.echo-server-probe";
+
+// How long a connection may stay silent before the server closes it.
+const int _idleSeconds = 5;
+
+bool SendAll(int connection, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t written = send(connection, bytes.data() + sent, bytes.size() - sent,
+                           MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    sent += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Reads from `connection` until `pending` starts with a complete request;
+// false when the peer closes first.
+bool ReceiveRequest(int connection, std::string& pending, std::size_t& length) {
+  char buffer[64 * 1024];
+  for (;;) {
+    length = CompleteRequestLength(pending);
+    if (length > 0) {
+      return true;
+    }
+    ssize_t received = recv(connection, buffer, sizeof buffer, 0);
+    if (received < 0 && errno == EINTR) {
+      continue;
+    }
+    if (received <= 0) {
+      return false;
+    }
+    pending.append(buffer, static_cast<std::size_t>(received));
+  }
+}
+
+std::string Answer(const WireRequest& request, const std::string& raw,
+                   bool closing) {
+  std::string answer =
+      "HTTP/1.1 200 OK\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\n"
+      "Content-Length: " +
+      std::to_string(raw.size()) + "\r\n";
+  if (request.target.rfind("/set-cookie", 0) == 0) {
+    answer += "Set-Cookie: echo-session=kept-by-nobody; Path=/\r\n";
+  }
+  if (closing) {
+    answer += "Connection: close\r\n";
+  }
+  return answer + "\r\n" + raw;
+}
+
+bool AsksToClose(const WireRequest& request) {
+  for (const std::string& value : request.values("Connection")) {
+    if (SameHeaderName(value, "close")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+EchoServer::EchoServer()
+    : listener_(BoundLoopbackSocket(0)), port_(LocalPort(listener_)) {
+  if (listen(listener_, SOMAXCONN) != 0) {
+    std::string reason = std::strerror(errno);
+    close(listener_);
+    throw std::runtime_error("listen: " + reason);
+  }
+  acceptor_ = std::thread(&EchoServer::acceptConnections, this);
+}
+
+EchoServer::~EchoServer() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    for (int connection : openConnections_) {
+      shutdown(connection, SHUT_RDWR);
+    }
+  }
+  acceptor_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  close(listener_);
+}
+
+std::string EchoServer::url(const std::string& target) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + target;
+}
+
+std::size_t EchoServer::connectionCount() {
+  // Connections are accepted in the order they were opened, so once this
+  // probe has been answered every earlier one has been accepted and counted.
+  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (probe < 0 ||
+      connect(probe, reinterpret_cast<const sockaddr*>(&address),
+              sizeof address) != 0 ||
+      !SendAll(probe, "GET " + _probeTarget +
+                          " HTTP/1.1\r\nHost: probe\r\n"
+                          "Connection: close\r\n\r\n")) {
+    std::string reason = std::strerror(errno);
+    if (probe >= 0) close(probe);
+    throw std::runtime_error("echo server probe: " + reason);
+  }
+  char buffer[4096];
+  while (recv(probe, buffer, sizeof buffer, 0) > 0) {
+  }
+  close(probe);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return accepted_ - probes_;
+}
+
+std::vector<std::string> EchoServer::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void EchoServer::acceptConnections() {
+  for (;;) {
+    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      if (connection >= 0) close(connection);
+      return;
+    }
+    if (connection < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) {
+        continue;
+      }
+      return;
+    }
+    ++accepted_;
+    // A client that speaks anything but HTTP (ftp waits for a greeting) is
+    // let go after a while instead of holding its connection open.
+    timeval idleLimit{};
+    idleLimit.tv_sec = _idleSeconds;
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &idleLimit,
+               sizeof idleLimit);
+    openConnections_.push_back(connection);
+    workers_.emplace_back(&EchoServer::serveConnection, this, connection);
+  }
+}
+
+void EchoServer::serveConnection(int connection) {
+  std::string pending;
+  std::size_t length = 0;
+  while (ReceiveRequest(connection, pending, length)) {
+    std::string raw = pending.substr(0, length);
+    pending.erase(0, length);
+    WireRequest request;
+    bool wellFormed = true;
+    try {
+      request = ParseWireRequest(raw);
+    } catch (const std::runtime_error&) {
+      wellFormed = false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (wellFormed && request.target == _probeTarget) {
+        ++probes_;
+      } else {
+        requests_.push_back(raw);
+      }
+    }
+    if (!wellFormed) {
+      SendAll(connection,
+              "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+              "Connection: close\r\n\r\n");
+      break;
+    }
+    bool closing = AsksToClose(request);
+    if (!SendAll(connection, Answer(request, raw, closing)) || closing) {
+      break;
+    }
+  }
+  forget(connection);
+}
+
+void EchoServer::forget(int connection) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  openConnections_.erase(
+      std::remove(openConnections_.begin(), openConnections_.end(), connection),
+      openConnections_.end());
+  close(connection);
+}
+
+}  // namespace varnholt_test

@@ -1,0 +1,123 @@
+#!/bin/sh
+# Generates a private test PKI into DIR, for HTTPS servers on 127.0.0.1:
+#
+#   ca.crt, ca.key                  the test CA that tests and the demo trust
+#   certs/                          ca.crt once more, as an OpenSSL hashed
+#                                   directory (for SSL_CERT_DIR)
+#   server.crt, server.key          signed by the test CA, for IP:127.0.0.1
+#                                   and DNS:localhost
+#   wronghost.crt, wronghost.key    signed by the test CA, for
+#                                   DNS:wrong-host.invalid only
+#   untrusted-ca.crt                a second CA that nobody trusts
+#   untrusted.crt, untrusted.key    signed by that second CA, for
+#                                   IP:127.0.0.1 and DNS:localhost
+#
+#   tests/support/make-test-pki.sh DIR
+#
+# Keys are EC P-256, certificates valid from now for 30 days. A DIR that
+# already holds a complete PKI valid for at least another day is left as it
+# is. Prints nothing unless something fails.
+set -eu
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 DIR" >&2
+  exit 2
+fi
+dir=$1
+
+if ! command -v openssl >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "$0: openssl is missing; run as root or: apt-get install openssl" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update >/dev/null
+  apt-get install -y --no-install-recommends openssl >/dev/null
+fi
+
+mkdir -p "$dir"
+
+IsComplete() {
+  for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
+      untrusted-ca.crt untrusted.crt untrusted.key; do
+    [ -s "$dir/$file" ] || return 1
+  done
+  [ -n "$(ls "$dir/certs" 2>/dev/null)" ] || return 1
+  tomorrow=$(($(date +%s) + 86400))
+  openssl verify -attime "$tomorrow" -CAfile "$dir/ca.crt" \
+    "$dir/server.crt" "$dir/wronghost.crt" >/dev/null 2>&1 || return 1
+  openssl verify -attime "$tomorrow" -CAfile "$dir/untrusted-ca.crt" \
+    "$dir/untrusted.crt" >/dev/null 2>&1
+}
+
+if IsComplete; then
+  exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/test-pki.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Runs one openssl command, showing its output only when it fails.
+Quietly() {
+  if ! "$@" >"$work/log" 2>&1; then
+    cat "$work/log" >&2
+    echo "$0: failed: $*" >&2
+    exit 1
+  fi
+}
+
+cat >"$work/extensions.cnf" <<'EOF'
+[ca]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+
+[loopback]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = IP:127.0.0.1, DNS:localhost
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+
+[wronghost]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:wrong-host.invalid
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+EOF
+
+# NewCa NAME SUBJECT
+NewCa() {
+  Quietly openssl req -new -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
+    -noenc -keyout "$work/$1.key" -subj "$2" -days 30 \
+    -config "$work/extensions.cnf" -extensions ca -out "$work/$1.crt"
+}
+
+# NewLeaf NAME SUBJECT EXTENSIONS CA
+NewLeaf() {
+  Quietly openssl req -new -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
+    -noenc -keyout "$work/$1.key" -subj "$2" -days 30 \
+    -CA "$work/$4.crt" -CAkey "$work/$4.key" \
+    -config "$work/extensions.cnf" -extensions "$3" -out "$work/$1.crt"
+}
+
+NewCa ca "/CN=Varnholt Test CA"
+NewLeaf server "/CN=localhost" loopback ca
+NewLeaf wronghost "/CN=wrong-host.invalid" wronghost ca
+NewCa untrusted-ca "/CN=Varnholt Untrusted Test CA"
+NewLeaf untrusted "/CN=localhost" loopback untrusted-ca
+
+mkdir -p "$work/certs"
+cp "$work/ca.crt" "$work/certs/ca.crt"
+Quietly openssl rehash "$work/certs"
+
+rm -rf "$dir/certs"
+for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
+    untrusted-ca.crt untrusted.crt untrusted.key; do
+  cp "$work/$file" "$dir/$file"
+done
+cp -R "$work/certs" "$dir/certs"
+chmod 600 "$dir"/*.key
