@@ -41,6 +41,12 @@ inline std::string ListenerName(Listener listener) {
       return "tls12Only";
     case Listener::tls13Only:
       return "tls13Only";
+    case Listener::expired:
+      return "expired";
+    case Listener::notYetValid:
+      return "notYetValid";
+    case Listener::legacyTlsOnly:
+      return "legacyTlsOnly";
   }
   return "listener";
 }

@@ -22,8 +22,10 @@ const std::chrono::seconds _startTimeout(10);
 const int _longestHopChain = 51;
 
 const std::vector<Listener> _listeners = {
-    Listener::http,      Listener::https,     Listener::wrongHost,
-    Listener::untrusted, Listener::tls12Only, Listener::tls13Only};
+    Listener::http,          Listener::https,     Listener::wrongHost,
+    Listener::untrusted,     Listener::tls12Only, Listener::tls13Only,
+    Listener::expired,       Listener::notYetValid,
+    Listener::legacyTlsOnly};
 
 bool SpeaksTls(Listener listener) { return listener != Listener::http; }
 
@@ -47,6 +49,11 @@ std::string CommonRoutes(int echoPort, int httpsPort) {
     location = /redirect/loop { return 302 /redirect/loop; }
     location = /redirect/to-file { return 302 file:///etc/passwd; }
     location = /hops/0 { default_type application/json; return 200 '{"hops":"done"}'; }
+    location /echo/ {
+      proxy_pass http://echo; proxy_http_version 1.1;
+      proxy_set_header Connection ""; proxy_request_buffering on;
+    }
+    location = /reset { return 444; }
 )";
   for (int status : {301, 302, 303, 307, 308}) {
     routes += "    location = /redirect/" + std::to_string(status) +
@@ -223,15 +230,24 @@ std::string NginxServer::configuration(const TestPki& pki, int echoPort) const {
                        "  default_type application/octet-stream;\n"
                        "  client_max_body_size 16m;\n"
                        "  root " +
-                       prefix_ + "/html;\n";
+                       prefix_ +
+                       "/html;\n"
+                       "  upstream echo { server 127.0.0.1:" +
+                       Port(echoPort) + "; keepalive 64; }\n";
   const std::map<Listener, std::string> certificates = {
       {Listener::https, "server"},
       {Listener::wrongHost, "wronghost"},
       {Listener::untrusted, "untrusted"},
       {Listener::tls12Only, "server"},
-      {Listener::tls13Only, "server"}};
+      {Listener::tls13Only, "server"},
+      {Listener::expired, "expired"},
+      {Listener::notYetValid, "notyetvalid"},
+      {Listener::legacyTlsOnly, "server"}};
   const std::map<Listener, std::string> protocols = {
-      {Listener::tls12Only, "TLSv1.2"}, {Listener::tls13Only, "TLSv1.3"}};
+      {Listener::tls12Only, "TLSv1.2"},
+      {Listener::tls13Only, "TLSv1.3"},
+      {Listener::legacyTlsOnly,
+       "TLSv1 TLSv1.1;\n    ssl_ciphers DEFAULT@SECLEVEL=0"}};
   std::string routes = CommonRoutes(echoPort, port(Listener::https));
   for (Listener listener : _listeners) {
     config += "  server {\n    listen 127.0.0.1:" + Port(port(listener));

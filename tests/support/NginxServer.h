@@ -8,6 +8,11 @@
 //   untrusted    TLS with untrusted.crt (untrusted CA; 127.0.0.1, localhost)
 //   tls12Only    like https, TLS 1.2 only
 //   tls13Only    like https, TLS 1.3 only
+//   expired      TLS with expired.crt (test CA; its validity has ended)
+//   notYetValid  TLS with notyetvalid.crt (test CA; valid from next year)
+//   legacyTlsOnly
+//                like https, TLS 1.0 and 1.1 only (security level 0, so
+//                that OpenSSL really offers them)
 //
 // Every listener serves the same routes, for every method unless noted:
 //
@@ -33,6 +38,11 @@
 //                        302 to http://localhost:<echo>/from-redirect
 //   /hops/0              200 application/json {"hops":"done"}
 //   /hops/N (1..51)      302 to /hops/N-1, so /hops/N takes N redirects
+//   /echo/...            proxied to the echo server over kept-alive
+//                        connections (HTTP/1.1, request target and body as
+//                        they came)
+//   /reset               the connection closed at once without an answer
+//                        (nginx's 444); unread request bytes make it a reset
 
 #ifndef VARNHOLT_TESTS_SUPPORT_NGINXSERVER_H_
 #define VARNHOLT_TESTS_SUPPORT_NGINXSERVER_H_
@@ -47,7 +57,17 @@
 
 namespace varnholt_test {
 
-enum class Listener { http, https, wrongHost, untrusted, tls12Only, tls13Only };
+enum class Listener {
+  http,
+  https,
+  wrongHost,
+  untrusted,
+  tls12Only,
+  tls13Only,
+  expired,
+  notYetValid,
+  legacyTlsOnly
+};
 
 // A static file under /text/: its route, the Content-Type nginx sends for
 // it, and its bytes.

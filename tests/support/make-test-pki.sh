@@ -11,10 +11,16 @@
 #   untrusted-ca.crt                a second CA that nobody trusts
 #   untrusted.crt, untrusted.key    signed by that second CA, for
 #                                   IP:127.0.0.1 and DNS:localhost
+#   expired.crt, expired.key        signed by the test CA, for IP:127.0.0.1
+#                                   and DNS:localhost, valid from 60 to 30
+#                                   days ago
+#   notyetvalid.crt, notyetvalid.key
+#                                   the same, valid from a year from now
 #
 #   tests/support/make-test-pki.sh DIR
 #
-# Keys are EC P-256, certificates valid from now for 30 days. A DIR that
+# Keys are EC P-256, certificates (but the two dated ones) valid from now
+# for 30 days. A DIR that
 # already holds a complete PKI valid for at least another day is left as it
 # is. Prints nothing unless something fails.
 set -eu
@@ -39,7 +45,8 @@ mkdir -p "$dir"
 
 IsComplete() {
   for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
-      untrusted-ca.crt untrusted.crt untrusted.key; do
+      untrusted-ca.crt untrusted.crt untrusted.key expired.crt expired.key \
+      notyetvalid.crt notyetvalid.key; do
     [ -s "$dir/$file" ] || return 1
   done
   [ -n "$(ls "$dir/certs" 2>/dev/null)" ] || return 1
@@ -110,13 +117,45 @@ NewLeaf wronghost "/CN=wrong-host.invalid" wronghost ca
 NewCa untrusted-ca "/CN=Varnholt Untrusted Test CA"
 NewLeaf untrusted "/CN=localhost" loopback untrusted-ca
 
+# NewDatedLeaf NAME START END: a leaf for 127.0.0.1/localhost signed by the
+# test CA and valid from START to END (GNU date expressions, UTC). openssl
+# req cannot date a certificate in the past; openssl ca can.
+NewDatedLeaf() {
+  mkdir -p "$work/issued"
+  : >"$work/index.txt"
+  echo 01 >"$work/serial"
+  cat >"$work/dated-ca.cnf" <<EOF
+[ca]
+default_ca = dated
+[dated]
+database = $work/index.txt
+new_certs_dir = $work/issued
+serial = $work/serial
+default_md = sha256
+policy = anything
+[anything]
+commonName = supplied
+EOF
+  Quietly openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
+    -noenc -keyout "$work/$1.key" -subj "/CN=localhost" -out "$work/$1.csr"
+  Quietly openssl ca -batch -notext -config "$work/dated-ca.cnf" \
+    -cert "$work/ca.crt" -keyfile "$work/ca.key" -in "$work/$1.csr" \
+    -startdate "$(date -u -d "$2" +%Y%m%d%H%M%SZ)" \
+    -enddate "$(date -u -d "$3" +%Y%m%d%H%M%SZ)" \
+    -extfile "$work/extensions.cnf" -extensions loopback -out "$work/$1.crt"
+}
+
+NewDatedLeaf expired "60 days ago" "30 days ago"
+NewDatedLeaf notyetvalid "1 year" "1 year 30 days"
+
 mkdir -p "$work/certs"
 cp "$work/ca.crt" "$work/certs/ca.crt"
 Quietly openssl rehash "$work/certs"
 
 rm -rf "$dir/certs"
 for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
-    untrusted-ca.crt untrusted.crt untrusted.key; do
+    untrusted-ca.crt untrusted.crt untrusted.key expired.crt expired.key \
+    notyetvalid.crt notyetvalid.key; do
   cp "$work/$file" "$dir/$file"
 done
 cp -R "$work/certs" "$dir/certs"

@@ -61,6 +61,10 @@ struct Transfer {
   std::string body;
   std::exception_ptr error;
   bool bodyTooLarge = false;
+  // Whether the header block of the latest response has ended (its empty
+  // line arrived). libcurl reports success for a connection that closes
+  // after the status line or amid the headers.
+  bool headersComplete = false;
 };
 
 // Sizes the body buffer from the announced length, so that a large body is
@@ -94,6 +98,20 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
     return 0;
   }
   return length;
+}
+
+// Sees every header line, status lines and the empty line that ends a
+// header block included; a 1xx response is followed by another block.
+std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
+                           void* context) noexcept {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    transfer->headersComplete = true;
+  } else if (line.substr(0, 5) == "HTTP/") {
+    transfer->headersComplete = false;
+  }
+  return size * count;
 }
 
 template <typename Value>
@@ -219,6 +237,8 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   SetOption(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
   SetOption(curl, CURLOPT_WRITEDATA, &transfer);
+  SetOption(curl, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
+  SetOption(curl, CURLOPT_HEADERDATA, &transfer);
   SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
             static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
   if (request.content != nullptr) {
@@ -298,6 +318,12 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     if (result != CURLE_OK) {
       throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
                               PlatformError(FailureMessage(result, errorBuffer)));
+    }
+    if (!transfer.headersComplete) {
+      throw PlatformException(
+          UnicodeString::fromValidUtf8(kSendFailure),
+          PlatformError("The connection closed before the end of the "
+                        "response headers"));
     }
 
     long status = 0;

@@ -1,0 +1,192 @@
+// Compressed responses: the client advertises gzip, deflate, br and zstd
+// and decodes each to exactly the text that was compressed. The fault
+// server sends bytes that the test compressed itself.
+
+#include <brotli/encode.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CallOutcome.h"
+#include "FaultServer.h"
+#include "WireRequest.h"
+
+namespace varnholt_test {
+namespace {
+
+// About 300 KiB of UTF-8 text with one- to four-byte characters.
+const std::string& OriginalText() {
+  static const std::string text = [] {
+    std::string built;
+    for (int line = 0; built.size() < 300 * 1024; ++line) {
+      built += "line " + std::to_string(line) +
+               ": caf\xC3\xA9, \xE2\x82\xAC, \xF0\x9D\x84\x9E, " +
+               std::to_string(line * 7919 % 104729) + "\n";
+    }
+    return built;
+  }();
+  return text;
+}
+
+// windowBits 15 + 16: gzip framing; 15: zlib framing (HTTP's "deflate").
+std::string Deflated(const std::string& text, int windowBits) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+std::string Gzip(const std::string& text) { return Deflated(text, 15 + 16); }
+std::string Zlib(const std::string& text) { return Deflated(text, 15); }
+
+std::string Brotli(const std::string& text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(
+          BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+          text.size(), reinterpret_cast<const uint8_t*>(text.data()), &size,
+          reinterpret_cast<uint8_t*>(&out[0]))) {
+    throw std::runtime_error("BrotliEncoderCompress failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string Zstd(const std::string& text) {
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  const std::size_t size =
+      ZSTD_compress(&out[0], out.size(), text.data(), text.size(), 3);
+  if (ZSTD_isError(size)) throw std::runtime_error("ZSTD_compress failed");
+  out.resize(size);
+  return out;
+}
+
+struct EncodingCase {
+  const char* name;
+  std::string (*compress)(const std::string&);
+  bool chunked;
+};
+
+FaultReply CompressedReply(const EncodingCase& encoding) {
+  const std::string compressed = encoding.compress(OriginalText());
+  std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Content-Encoding: " +
+      std::string(encoding.name) + "\r\n";
+  std::string body;
+  if (encoding.chunked) {
+    head += "Transfer-Encoding: chunked\r\n";
+    for (std::size_t at = 0; at < compressed.size(); at += 4000) {
+      const std::string chunk = compressed.substr(at, 4000);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+      body += size + chunk + "\r\n";
+    }
+    body += "0\r\n\r\n";
+  } else {
+    head += "Content-Length: " + std::to_string(compressed.size()) + "\r\n";
+    body = compressed;
+  }
+  return {head + "\r\n" + body, FaultReply::Trigger::request,
+          FaultReply::Pace::whole, FaultReply::Ending::keepAlive};
+}
+
+class CompressedResponseTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CompressedResponseTest, DecodesToTheOriginalText) {
+  FaultServer server;
+  server.route("/compressed", CompressedReply(GetParam()));
+
+  CallOutcome outcome = Attempt("GET", server.url("/compressed"), {});
+
+  ASSERT_TRUE(Returned(outcome));
+  EXPECT_EQ(200, outcome.status);
+  EXPECT_TRUE(outcome.body == OriginalText())
+      << "got " << outcome.body.size() << " bytes, expected "
+      << OriginalText().size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, CompressedResponseTest,
+    ::testing::Values(EncodingCase{"gzip", &Gzip, false},
+                      EncodingCase{"deflate", &Zlib, false},
+                      EncodingCase{"br", &Brotli, false},
+                      EncodingCase{"zstd", &Zstd, false},
+                      EncodingCase{"gzip", &Gzip, true},
+                      EncodingCase{"br", &Brotli, true},
+                      EncodingCase{"zstd", &Zstd, true}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) {
+      return std::string(info.param.name) +
+             (info.param.chunked ? "_chunked" : "_length");
+    });
+
+std::vector<std::string> AdvertisedEncodings(const std::string& raw) {
+  std::vector<std::string> names;
+  for (const std::string& value : ParseWireRequest(raw).values("Accept-Encoding")) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t end = value.find(',', start);
+      std::string name = value.substr(start, end - start);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      names.push_back(name);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return names;
+}
+
+TEST(AcceptEncodingTest, EveryDecodedEncodingIsAdvertised) {
+  FaultServer server;
+  server.route("/plain", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain",
+                          FaultReply::Trigger::request, FaultReply::Pace::whole,
+                          FaultReply::Ending::close});
+
+  ASSERT_TRUE(Returned(Attempt("GET", server.url("/plain"), {})));
+
+  ASSERT_EQ(1u, server.requests().size());
+  std::vector<std::string> advertised =
+      AdvertisedEncodings(server.requests().front());
+  for (const char* name : {"gzip", "deflate", "br", "zstd"}) {
+    EXPECT_NE(advertised.end(),
+              std::find(advertised.begin(), advertised.end(), name))
+        << name << " is not advertised: "
+        << ::testing::PrintToString(advertised);
+  }
+}
+
+TEST(AcceptEncodingTest, CallersOwnHeaderWins) {
+  FaultServer server;
+  server.route("/plain", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain",
+                          FaultReply::Trigger::request, FaultReply::Pace::whole,
+                          FaultReply::Ending::close});
+
+  CallOutcome outcome = Attempt("GET", server.url("/plain"),
+                                {{"Accept-Encoding", "identity"}});
+
+  ASSERT_TRUE(Returned(outcome));
+  EXPECT_EQ("plain", outcome.body);
+  ASSERT_EQ(1u, server.requests().size());
+  EXPECT_EQ(std::vector<std::string>{"identity"},
+            ParseWireRequest(server.requests().front()).values("Accept-Encoding"));
+}
+
+}  // namespace
+}  // namespace varnholt_test

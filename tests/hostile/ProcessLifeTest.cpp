@@ -1,0 +1,139 @@
+// The process around the library: a fork() child makes connections of its
+// own and gets correct answers while the parent's keep working, and a server
+// that resets during an upload does not kill, by SIGPIPE, a process that
+// installed no handler for it.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CallOutcome.h"
+#include "EchoServer.h"
+#include "FaultServer.h"
+#include "LoopbackServers.h"
+#include "NginxServer.h"
+#include "WireRequest.h"
+
+namespace varnholt_test {
+namespace {
+
+EchoServer& Echo() { return LoopbackServers::Get().echo(); }
+NginxServer& Nginx() { return LoopbackServers::Get().nginx(); }
+
+// Runs `steps` in a fork() child and returns its wait status. The child
+// leaves through _exit with the number of the first step that went wrong, or
+// 0; it never returns into the test framework.
+template <typename Steps>
+int RunInChild(Steps steps) {
+  pid_t child = fork();
+  if (child == 0) {
+    _exit(steps());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "fork or waitpid failed: " << std::strerror(errno);
+    return -1;
+  }
+  return status;
+}
+
+std::string Describe(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  }
+  return "wait status " + std::to_string(status);
+}
+
+bool EchoesTarget(const CallOutcome& outcome, const std::string& target,
+                  const std::string& header) {
+  if (!outcome.returned || outcome.status != 200) return false;
+  try {
+    WireRequest wire = ParseWireRequest(outcome.body);
+    return wire.target == target &&
+           wire.values("X-Who") == std::vector<std::string>{header};
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+bool AnswersMethod(const CallOutcome& outcome, const std::string& method) {
+  return outcome.returned && outcome.status == 200 &&
+         outcome.body == "{\"method\":\"" + method + "\"}";
+}
+
+TEST(ForkTest, ChildMakesItsOwnConnectionAndTheParentKeepsItsOwn) {
+  const std::string httpsUrl = Nginx().url(Listener::https, "/method");
+  ASSERT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/parent"), {{"X-Who", "parent"}}),
+      "/fork/parent", "parent"));
+  ASSERT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  const std::size_t beforeFork = Echo().connectionCount();
+
+  int status = RunInChild([&] {
+    for (int call = 0; call < 3; ++call) {
+      const std::string target = "/fork/child/" + std::to_string(call);
+      if (!EchoesTarget(Attempt("POST", Echo().url(target),
+                                {{"X-Who", "child"}}, "{}"),
+                        target, "child")) {
+        return 1 + call;
+      }
+      if (!AnswersMethod(Attempt("DELETE", httpsUrl, {}), "DELETE")) {
+        return 10 + call;
+      }
+    }
+    return 0;
+  });
+
+  EXPECT_EQ("exit 0", Describe(status));
+  const std::size_t afterChild = Echo().connectionCount();
+  EXPECT_GT(afterChild, beforeFork) << "the child used the parent's connection";
+  EXPECT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/parent-after"), {{"X-Who", "parent"}}),
+      "/fork/parent-after", "parent"));
+  EXPECT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  EXPECT_EQ(afterChild, Echo().connectionCount())
+      << "the parent's connection did not survive the child";
+}
+
+TEST(SigpipeTest, ResetDuringAnUploadDoesNotKillTheProcess) {
+  FaultServer server;
+  server.route("/upload", {"", FaultReply::Trigger::head,
+                           FaultReply::Pace::whole, FaultReply::Ending::reset});
+  // Below nginx's body limit (16 MiB), so that it resets rather than
+  // answering 413, and far above what the socket buffers hold.
+  const std::string body =
+      "\"" + std::string(std::size_t{12} << 20, 'u') + "\"";
+  const std::string httpUrl = server.url("/upload");
+  const std::string httpsUrl = Nginx().url(Listener::https, "/reset");
+
+  int status = RunInChild([&] {
+    // The default disposition, which ends the process on SIGPIPE.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    int step = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string* url : {&httpUrl, &httpsUrl}) {
+        ++step;
+        if (!FailedInClient(Attempt("POST", *url, {}, body))) return step;
+      }
+    }
+    return 0;
+  });
+
+  EXPECT_EQ("exit 0", Describe(status));
+  EXPECT_GE(server.requests().size(), 3u);
+}
+
+}  // namespace
+}  // namespace varnholt_test
