@@ -6,10 +6,12 @@
 //   std::map<std::string, std::string> headers{{"Accept", "application/json"}};
 //   try {
 //     std::pair<int, std::string> reply = Varnholt::doHttpRequestResponse(
-//         "POST", "https://api.example.com/items", headers, "{\"name\":\"x\"}");
+//         "POST", "https://api.example.com/items", headers,
+//         "{\"name\":\"x\"}");
 //     if (reply.first == 201) use(reply.second);
 //   } catch (const std::exception& failure) {
-//     report(failure.what());  // e.g. "Http Request: Could not resolve host: ..."
+//     report(failure.what());  // e.g. "Http Request: Could not resolve host:
+//     ..."
 //   }
 //
 // Contract
@@ -20,7 +22,9 @@
 //   calling thread's locale (uselocale), or the environment's one where the
 //   thread's locale is C/POSIX. C and POSIX count as UTF-8. Bytes that are not
 //   valid in the source encoding become U+FFFD; characters that the target
-//   encoding cannot represent exactly become "?".
+//   encoding cannot represent exactly become "?". On Windows the two
+//   encodings are the system's ANSI code page and the calling thread's ANSI
+//   code page (CP_ACP and CP_THREAD_ACP), with no best-fit mapping.
 // - Failures: a call either returns a complete result or throws an exception
 //   that callers catch as std::exception; its what() text names the failure.
 //   The library's own texts start with "Http"; failures of the underlying HTTP
@@ -29,12 +33,15 @@
 // - Thread safety: any thread may call, and any number of calls may run at
 //   once. Each call blocks its thread until the exchange completes or fails.
 // - Ownership: arguments are only read during the call; the result belongs
-//   to the caller. The library keeps nothing of one call for another.
+//   to the caller. No header, body, credential or cookie of one call
+//   reaches another; each thread keeps its idle connections (closed when the
+//   thread ends) so that later calls need no new connection or handshake.
 // - Transport: http and https URLs only; TLS 1.2 or newer with certificate
 //   and host-name verification against the system trust store (or the
 //   OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set); at most 50
 //   redirects and never from https to http; a time limit of 100 seconds for
 //   the whole exchange; proxies from the standard environment variables.
+//   On Windows: the system's trust store and proxy settings (WinHTTP).
 // - Linking: standard-library objects cross this interface, so callers must
 //   be built against the same C++ standard library as the library.
 

@@ -2,16 +2,22 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnholt::http {
 namespace {
 
 // The escape of each control byte 0x00 to 0x1F: "%" and two lowercase hex
 // digits. Entry 9 (the tab) is never used: the tab is copied.
+// clang-format off
 constexpr const char* _headerEncodingTable[32] = {
     "%00", "%01", "%02", "%03", "%04", "%05", "%06", "%07",
     "%08", "%09", "%0a", "%0b", "%0c", "%0d", "%0e", "%0f",
     "%10", "%11", "%12", "%13", "%14", "%15", "%16", "%17",
     "%18", "%19", "%1a", "%1b", "%1c", "%1d", "%1e", "%1f"};
+// clang-format on
 
 constexpr char kDeleteEscape[] = "%7f";
 constexpr std::size_t kEscapeLength = 3;
@@ -20,30 +26,55 @@ bool NeedsEscape(unsigned char c) noexcept {
   return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
+// The position of the first byte at or after `from` that needs escaping, or
+// size. Header values rarely hold one, so the scan is what Encode costs:
+// with SSE2 it looks at 16 bytes at a time for a control byte or 0x7F and
+// only then at single bytes (a tab is a control byte that stays).
+std::size_t FindEscape(const char* data, std::size_t size, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i highestControl = _mm_set1_epi8(0x1F);
+  const __m128i deleteCharacter = _mm_set1_epi8(0x7F);
+  while (i + 16 <= size) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(chunk, highestControl), chunk);
+    const __m128i candidates =
+        _mm_or_si128(control, _mm_cmpeq_epi8(chunk, deleteCharacter));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(candidates));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (NeedsEscape(static_cast<unsigned char>(data[at]))) return at;
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+#endif
+  while (i < size && !NeedsEscape(static_cast<unsigned char>(data[i]))) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string Encode(std::string input) {
   const std::size_t size = input.size();
-  std::size_t first = 0;
-  while (first < size && !NeedsEscape(static_cast<unsigned char>(input[first]))) {
-    ++first;
-  }
+  std::size_t escape = FindEscape(input.data(), size, 0);
   // Most values hold nothing to escape: they are returned as they came.
-  if (first == size) return input;
+  if (escape == size) return input;
 
   std::string result;
-  result.reserve(size + 2 * (size - first));
-  result.append(input, 0, first);
-  std::size_t runStart = first;
-  for (std::size_t i = first; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(input[i]);
-    if (!NeedsEscape(c)) continue;
-    result.append(input, runStart, i - runStart);
+  result.reserve(size + 2 * (size - escape));
+  std::size_t copied = 0;
+  while (escape < size) {
+    const auto c = static_cast<unsigned char>(input[escape]);
+    result.append(input, copied, escape - copied);
     result.append(c == 0x7F ? kDeleteEscape : _headerEncodingTable[c],
                   kEscapeLength);
-    runStart = i + 1;
+    copied = escape + 1;
+    escape = FindEscape(input.data(), size, copied);
   }
-  result.append(input, runStart, size - runStart);
+  result.append(input, copied, size - copied);
   return result;
 }
 

@@ -13,8 +13,7 @@ namespace varnholt::http {
 // (std::bad_alloc, for example) unchanged.
 std::pair<int, std::string> ExecuteRequest(
     const std::string& method, const std::string& url,
-    const std::map<std::string, std::string>& headers,
-    const std::string& body);
+    const std::map<std::string, std::string>& headers, const std::string& body);
 
 }  // namespace varnholt::http
 

@@ -3,19 +3,16 @@
 namespace varnholt::platform {
 namespace {
 
+// The characters besides letters and digits that a token may hold.
+constexpr std::string_view kTokenPunctuation = "!#$%&'*+-.^_`|~";
+
 bool IsTokenCharacter(unsigned char c) noexcept {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
       (c >= '0' && c <= '9')) {
     return true;
   }
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*':
-    case '+': case '-': case '.': case '^': case '_': case '`': case '|':
-    case '~':
-      return true;
-    default:
-      return false;
-  }
+  return c != 0 &&
+         kTokenPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace

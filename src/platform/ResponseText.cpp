@@ -54,14 +54,14 @@ std::optional<std::string> CharsetParameter(std::string_view contentType) {
   std::size_t start = contentType.find(';');
   while (start != std::string_view::npos) {
     const std::size_t end = contentType.find(';', start + 1);
-    const std::string_view parameter = TrimWhitespace(
-        contentType.substr(start + 1, end == std::string_view::npos
-                                          ? std::string_view::npos
-                                          : end - start - 1));
+    const std::string_view parameter = TrimWhitespace(contentType.substr(
+        start + 1, end == std::string_view::npos ? std::string_view::npos
+                                                 : end - start - 1));
     start = end;
     const std::size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) continue;
-    if (AsciiLowered(TrimWhitespace(parameter.substr(0, equals))) != "charset") {
+    if (AsciiLowered(TrimWhitespace(parameter.substr(0, equals))) !=
+        "charset") {
       continue;
     }
     std::string_view value = TrimWhitespace(parameter.substr(equals + 1));

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnholt::platform {
 namespace {
 
@@ -48,10 +52,21 @@ Step DecodeOne(const unsigned char* text, std::size_t size) noexcept {
   return {expected, true};
 }
 
-// Length of the run of ASCII bytes at the start of text, eight at a time.
+// Length of the run of ASCII bytes at the start of text: 16 bytes at a time
+// with SSE2, else eight.
 std::size_t AsciiPrefixLength(const unsigned char* text,
                               std::size_t size) noexcept {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto highBits = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+    if (highBits != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(highBits));
+    }
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text + i, sizeof word);
@@ -69,10 +84,18 @@ std::size_t ValidUtf8PrefixLength(std::string_view text) noexcept {
   std::size_t i = 0;
   while (i < size) {
     i += AsciiPrefixLength(bytes + i, size - i);
-    if (i == size) break;
-    const Step step = DecodeOne(bytes + i, size - i);
-    if (!step.valid) break;
-    i += step.length;
+    // Text with non-ASCII characters mixes them with short ASCII runs: take
+    // those a byte at a time until a longer run makes the scan worth it.
+    while (i < size) {
+      if (bytes[i] < 0x80) {
+        if (i + 1 < size && bytes[i + 1] < 0x80) break;
+        ++i;
+        continue;
+      }
+      const Step step = DecodeOne(bytes + i, size - i);
+      if (!step.valid) return i;
+      i += step.length;
+    }
   }
   return i;
 }
@@ -94,7 +117,8 @@ void AppendUtf8WithReplacement(std::string_view text, std::string& out) {
 
 UnicodeString DecodeUtf8(std::string bytes) {
   const std::size_t valid = ValidUtf8PrefixLength(bytes);
-  if (valid == bytes.size()) return UnicodeString::fromValidUtf8(std::move(bytes));
+  if (valid == bytes.size())
+    return UnicodeString::fromValidUtf8(std::move(bytes));
   std::string text(bytes, 0, valid);
   AppendUtf8WithReplacement(std::string_view(bytes).substr(valid), text);
   return UnicodeString::fromValidUtf8(std::move(text));

@@ -63,7 +63,8 @@ TEST_P(PasswordUrlTest, IsRefusedWithoutRepeatingThePassword) {
   EXPECT_TRUE(FailedInClient(outcome));
   EXPECT_EQ(std::string::npos, outcome.failure.find(_password))
       << outcome.failure;
-  EXPECT_EQ(std::string::npos, outcome.failure.find("s3cret")) << outcome.failure;
+  EXPECT_EQ(std::string::npos, outcome.failure.find("s3cret"))
+      << outcome.failure;
   EXPECT_EQ(connections, Echo().connectionCount())
       << "the echo server was reached";
 }
@@ -104,8 +105,8 @@ TEST_P(LongHostTest, FailsCleanlyWithoutRepeatingThePassword) {
                     "suite under `unshare -n` to test this";
   }
   for (const char* scheme : {"http", "https"}) {
-    const std::string url = std::string(scheme) + "://user:" + _password +
-                            "@" + GetParam().host + ":" +
+    const std::string url = std::string(scheme) + "://user:" + _password + "@" +
+                            GetParam().host + ":" +
                             std::to_string(Echo().port()) + "/";
 
     CallOutcome outcome = Attempt("GET", url, {});
@@ -116,10 +117,11 @@ TEST_P(LongHostTest, FailsCleanlyWithoutRepeatingThePassword) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, LongHostTest, ::testing::ValuesIn(_longHosts),
-                         [](const ::testing::TestParamInfo<LongHostCase>& info) {
-                           return TestName(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, LongHostTest, ::testing::ValuesIn(_longHosts),
+    [](const ::testing::TestParamInfo<LongHostCase>& info) {
+      return TestName(info.param.label);
+    });
 
 // Malformed UTF-8 in the caller's arguments (the C locale counts as UTF-8):
 // each maximal ill-formed part becomes one U+FFFD, the rest arrives as it
@@ -197,8 +199,7 @@ const ResponseBytesCase _responseBytes[] = {
      "a" + _replacement + _replacement},
     {"utf8 surrogate", "application/json", "\"\xED\xA0\x80\"",
      "\"" + _replacement + _replacement + _replacement + "\""},
-    {"utf8 truncated at the end", "text/plain", "ok\xE2",
-     "ok" + _replacement},
+    {"utf8 truncated at the end", "text/plain", "ok\xE2", "ok" + _replacement},
 };
 
 class InvalidResponseBytesTest
@@ -206,12 +207,13 @@ class InvalidResponseBytesTest
 
 TEST_P(InvalidResponseBytesTest, BecomeReplacementCharacters) {
   FaultServer server;
-  server.route("/text", {"HTTP/1.1 200 OK\r\nContent-Type: " +
-                             GetParam().contentType + "\r\nContent-Length: " +
-                             std::to_string(GetParam().bytes.size()) +
-                             "\r\n\r\n" + GetParam().bytes,
-                         FaultReply::Trigger::request, FaultReply::Pace::whole,
-                         FaultReply::Ending::close});
+  server.route(
+      "/text",
+      {"HTTP/1.1 200 OK\r\nContent-Type: " + GetParam().contentType +
+           "\r\nContent-Length: " + std::to_string(GetParam().bytes.size()) +
+           "\r\n\r\n" + GetParam().bytes,
+       FaultReply::Trigger::request, FaultReply::Pace::whole,
+       FaultReply::Ending::close});
 
   CallOutcome outcome = Attempt("GET", server.url("/text"), {});
 

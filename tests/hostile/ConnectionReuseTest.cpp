@@ -36,7 +36,9 @@ const FirstCall _firstCalls[] = {
     {"accept encoding", "GET", {{"Accept-Encoding", "first-call"}}, ""},
     {"user agent", "GET", {{"User-Agent", "first-call/1"}}, ""},
     {"host", "GET", {{"Host", "first-call.example"}}, ""},
-    {"content type of a post", "POST", {{"Content-Type", "first/call"}},
+    {"content type of a post",
+     "POST",
+     {{"Content-Type", "first/call"}},
      "{\"first\":true}"},
     {"accept", "POST", {{"Accept", "first/call"}}, "{\"first\":true}"},
 };
@@ -74,8 +76,8 @@ TEST_P(ReusedConnectionTest, LaterCallsCarryNothingOfTheFirst) {
   EXPECT_EQ("", later[1].wire.body);
   EXPECT_EQ("{\"later\":true}", later[2].wire.body);
   ASSERT_EQ(1u, later[2].wire.values("Content-Type").size());
-  EXPECT_EQ(0u, later[2].wire.values("Content-Type")[0].rfind(
-                    "application/json", 0));
+  EXPECT_EQ(
+      0u, later[2].wire.values("Content-Type")[0].rfind("application/json", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstCalls, ReusedConnectionTest,
@@ -84,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(FirstCalls, ReusedConnectionTest,
                            return TestName(info.param.label);
                          });
 
-const FaultReply _keptAlive = {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
-                               FaultReply::Trigger::request,
-                               FaultReply::Pace::whole,
-                               FaultReply::Ending::keepAlive};
+const FaultReply _keptAlive = {
+    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
+    FaultReply::Trigger::request, FaultReply::Pace::whole,
+    FaultReply::Ending::keepAlive};
 
 const std::chrono::seconds _closeLimit(20);
 
@@ -126,8 +128,9 @@ TEST(ThreadExitTest, ManyEndedThreadsCloseAllTheirConnections) {
 
   std::vector<std::thread> threads;
   for (std::size_t thread = 0; thread < threadCount; ++thread) {
-    threads.emplace_back(
-        [&, thread] { outcomes[thread] = Attempt("GET", server.url("/kept"), {}); });
+    threads.emplace_back([&, thread] {
+      outcomes[thread] = Attempt("GET", server.url("/kept"), {});
+    });
   }
   for (std::thread& thread : threads) {
     thread.join();

@@ -34,8 +34,10 @@ struct FaultCase {
 };
 
 const FaultCase _faults[] = {
-    {"close before answering", {"", Trigger::request, Pace::whole, Ending::close}},
-    {"reset before answering", {"", Trigger::request, Pace::whole, Ending::reset}},
+    {"close before answering",
+     {"", Trigger::request, Pace::whole, Ending::close}},
+    {"reset before answering",
+     {"", Trigger::request, Pace::whole, Ending::reset}},
     {"close after the status line",
      {"HTTP/1.1 200 OK\r\n", Trigger::request, Pace::whole, Ending::close}},
     {"close mid headers",
@@ -74,11 +76,34 @@ const FaultCase _faults[] = {
     {"binary status line",
      {std::string("\x00\x01\x02\xFF\r\n\r\n", 8), Trigger::request, Pace::whole,
       Ending::close}},
-    {"http 0.9 answer", {"just a body, no status line\n", Trigger::request,
-                         Pace::whole, Ending::close}},
+    {"http 0.9 answer",
+     {"just a body, no status line\n", Trigger::request, Pace::whole,
+      Ending::close}},
     {"gzip label on bytes that are not gzip",
      {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 15\r\n\r\n"
       "not gzip at all",
+      Trigger::request, Pace::whole, Ending::close}},
+    // Compressed bodies cut short, each with a Content-Length that matches
+    // what is sent, so that only the coding's own framing shows the cut.
+    {"the 10-byte gzip header alone",
+     {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: "
+      "10\r\n\r\n" +
+          std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10),
+      Trigger::request, Pace::whole, Ending::close}},
+    {"the 2-byte zlib header of deflate alone",
+     {"HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 2\r\n"
+      "\r\n\x78\x9c",
+      Trigger::request, Pace::whole, Ending::close}},
+    // The first bytes that an encoder wrote for a longer text: of a br
+    // stream, and a zstd frame's header (magic number, descriptor, content
+    // size) without any of its blocks.
+    {"the first 4 bytes of a br stream",
+     {"HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 4\r\n\r\n" +
+          std::string("\x1b\xe1\x13\x00", 4),
+      Trigger::request, Pace::whole, Ending::close}},
+    {"the zstd frame header alone",
+     {"HTTP/1.1 200 OK\r\nContent-Encoding: zstd\r\nContent-Length: 7\r\n\r\n"
+      "\x28\xb5\x2f\xfd\x60\xe2\x12",
       Trigger::request, Pace::whole, Ending::close}},
 };
 
@@ -106,10 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(_faults),
 // response: it is either returned whole or refused, never cut.
 TEST(LargeHeaderBlockTest, IsReturnedWholeOrRefused) {
   FaultServer server;
-  server.route("/many-headers",
-               {"HTTP/1.1 200 OK\r\n" + ManyHeaderLines() +
-                    "Content-Length: 9\r\n\r\nthe whole",
-                Trigger::request, Pace::whole, Ending::close});
+  server.route("/many-headers", {"HTTP/1.1 200 OK\r\n" + ManyHeaderLines() +
+                                     "Content-Length: 9\r\n\r\nthe whole",
+                                 Trigger::request, Pace::whole, Ending::close});
 
   CallOutcome outcome = Attempt("GET", server.url("/many-headers"), {});
 
@@ -126,13 +150,15 @@ TEST(LargeHeaderBlockTest, IsReturnedWholeOrRefused) {
 TEST(UploadResetTest, FailsInTheClient) {
   FaultServer server;
   server.route("/upload", {"", Trigger::head, Pace::whole, Ending::reset});
-  const std::string body = "\"" + std::string(std::size_t{32} << 20, 'u') + "\"";
+  const std::string body =
+      "\"" + std::string(std::size_t{32} << 20, 'u') + "\"";
 
   CallOutcome outcome = Attempt("POST", server.url("/upload"), {}, body);
 
   EXPECT_TRUE(FailedInClient(outcome));
   ASSERT_EQ(1u, server.requests().size());
-  EXPECT_EQ(0u, server.requests().front().rfind("POST /upload HTTP/1.1\r\n", 0));
+  EXPECT_EQ(0u,
+            server.requests().front().rfind("POST /upload HTTP/1.1\r\n", 0));
 }
 
 // A refusal that arrives before the upload has finished is still an answer:
@@ -143,7 +169,8 @@ TEST(UploadResetTest, EarlyAnswerThenResetEndsTheCallCleanly) {
                {"HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\n"
                 "Connection: close\r\n\r\ntoo much",
                 Trigger::head, Pace::whole, Ending::reset});
-  const std::string body = "\"" + std::string(std::size_t{32} << 20, 'u') + "\"";
+  const std::string body =
+      "\"" + std::string(std::size_t{32} << 20, 'u') + "\"";
 
   CallOutcome outcome = Attempt("POST", server.url("/upload"), {}, body);
 
@@ -171,6 +198,30 @@ TEST(FaultRecoveryTest, NextCallOnTheThreadSucceeds) {
   ASSERT_TRUE(Returned(fine));
   EXPECT_EQ(200, fine.status);
   EXPECT_EQ("fine", fine.body);
+}
+
+// A header line that starts with a blank continues the one before it.
+// libcurl 7.88 then reads the last header of the handle's previous transfer,
+// freed by then, so this needs a call before it on the same thread; under
+// AddressSanitizer a handle that outlives its transfer shows the fault.
+TEST(FoldedHeaderTest, AfterAnEarlierCallEndsCleanly) {
+  FaultServer server;
+  server.route("/fine", {"HTTP/1.1 200 OK\r\nX-Earlier: header\r\n"
+                         "Content-Length: 4\r\n\r\nfine",
+                         Trigger::request, Pace::whole, Ending::keepAlive});
+  server.route("/folded", {"HTTP/1.1 200 OK\r\n folded: value\r\n"
+                           "Content-Length: 2\r\n\r\nok",
+                           Trigger::request, Pace::whole, Ending::close});
+
+  CallOutcome earlier = Attempt("GET", server.url("/fine"), {});
+  CallOutcome folded = Attempt("GET", server.url("/folded"), {});
+
+  ASSERT_TRUE(Returned(earlier));
+  EXPECT_EQ("fine", earlier.body);
+  EXPECT_TRUE(Returned(folded) || FailedInClient(folded));
+  if (Returned(folded)) {
+    EXPECT_EQ("ok", folded.body);
+  }
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ PlannedCall Plan(int thread, int call) {
   // call would show as an extra name, not only as a wrong value.
   planned.headers = {{"X-Call-Id", id},
                      {"X-Only-" + std::to_string(call % 17), id + "/value"}};
-  planned.body = "{\"call\":\"" + id + "\",\"pad\":\"" +
-                 std::string(static_cast<std::size_t>((call * 131) % 5000), 'p') +
-                 "\"}";
+  planned.body =
+      "{\"call\":\"" + id + "\",\"pad\":\"" +
+      std::string(static_cast<std::size_t>((call * 131) % 5000), 'p') + "\"}";
   return planned;
 }
 
@@ -75,7 +75,8 @@ std::string Mismatch(const PlannedCall& planned, const CallOutcome& outcome) {
     }
   }
   const std::string expectedBody = planned.method == "POST" ? planned.body : "";
-  if (wire.body != expectedBody) return "body of " + std::to_string(wire.body.size()) + " bytes";
+  if (wire.body != expectedBody)
+    return "body of " + std::to_string(wire.body.size()) + " bytes";
   return "";
 }
 

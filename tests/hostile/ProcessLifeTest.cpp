@@ -80,9 +80,9 @@ TEST(ForkTest, ChildMakesItsOwnConnectionAndTheParentKeepsItsOwn) {
   int status = RunInChild([&] {
     for (int call = 0; call < 3; ++call) {
       const std::string target = "/fork/child/" + std::to_string(call);
-      if (!EchoesTarget(Attempt("POST", Echo().url(target),
-                                {{"X-Who", "child"}}, "{}"),
-                        target, "child")) {
+      if (!EchoesTarget(
+              Attempt("POST", Echo().url(target), {{"X-Who", "child"}}, "{}"),
+              target, "child")) {
         return 1 + call;
       }
       if (!AnswersMethod(Attempt("DELETE", httpsUrl, {}), "DELETE")) {

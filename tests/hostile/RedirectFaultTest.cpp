@@ -23,9 +23,8 @@ using Ending = FaultReply::Ending;
 EchoServer& Echo() { return LoopbackServers::Get().echo(); }
 
 FaultReply RedirectTo(int status, const std::string& location) {
-  return {"HTTP/1.1 " + std::to_string(status) +
-              " Moved\r\nLocation: " + location +
-              "\r\nContent-Length: 0\r\n\r\n",
+  return {"HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " +
+              location + "\r\nContent-Length: 0\r\n\r\n",
           Trigger::request, Pace::whole, Ending::keepAlive};
 }
 
@@ -57,8 +56,8 @@ TEST_P(PostRedirectTest, TargetGetsTheMethodAndBodyTheStatusAsksFor) {
   const std::string body = "{\"order\":\"redirected-body\"}";
   std::size_t before = Echo().requests().size();
 
-  CallOutcome outcome = Attempt("POST", server.url("/post"),
-                                {{"X-Call", "post-redirect"}}, body);
+  CallOutcome outcome =
+      Attempt("POST", server.url("/post"), {{"X-Call", "post-redirect"}}, body);
 
   ASSERT_TRUE(Returned(outcome));
   ASSERT_EQ(1u, server.requests().size());
@@ -123,8 +122,9 @@ TEST(CredentialRedirectTest, AnotherPortGetsNeitherAuthorizationNorCookie) {
 TEST(CredentialRedirectTest, AnotherHostNameGetsNeitherAuthorizationNorCookie) {
   FaultServer server;
   server.route("/away", RedirectTo(302, server.url("/landing", "localhost")));
-  server.route("/landing", {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nlanded",
-                            Trigger::request, Pace::whole, Ending::keepAlive});
+  server.route("/landing",
+               {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nlanded",
+                Trigger::request, Pace::whole, Ending::keepAlive});
 
   CallOutcome outcome = Attempt("GET", server.url("/away"), _credentials);
 

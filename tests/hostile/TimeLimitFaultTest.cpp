@@ -31,7 +31,8 @@ struct StallCase {
 
 const StallCase _stalls[] = {
     {"never answers", {"", Trigger::request, Pace::whole, Ending::silence}},
-    {"never reads the upload", {"", Trigger::head, Pace::whole, Ending::silence}},
+    {"never reads the upload",
+     {"", Trigger::head, Pace::whole, Ending::silence}},
     {"trickles the whole answer",
      {"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\ntwenty bytes of body",
       Trigger::request, Pace::oneBytePerSecond, Ending::keepAlive}},
@@ -108,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Stalls, TimeLimitFaultTest,
 // a second, less than the limit, does not restart it at every hop.
 TEST_F(TimeLimitFaultTest, RedirectsShareOneLimit) {
   FaultServer server;
-  server.route("/hop", {"HTTP/1.1 302 Found\r\nLocation: /hop\r\n"
-                        "Content-Length: 0\r\n\r\n",
-                        Trigger::request, Pace::oneSecondLate,
-                        Ending::keepAlive});
+  server.route("/hop",
+               {"HTTP/1.1 302 Found\r\nLocation: /hop\r\n"
+                "Content-Length: 0\r\n\r\n",
+                Trigger::request, Pace::oneSecondLate, Ending::keepAlive});
 
   expectTimedOut("GET", server.url("/hop"), "");
   EXPECT_LE(server.requests().size(), 3u);

@@ -67,9 +67,8 @@ class ClientCertificateServer {
           std::vector<std::string>{
               "openssl", "s_server", "-accept",
               "127.0.0.1:" + std::to_string(port_), "-cert",
-              pki.file("server.crt"), "-key", pki.file("server.key"),
-              "-CAfile", pki.file("ca.crt"), "-Verify", "1", "-www",
-              protocolOption},
+              pki.file("server.crt"), "-key", pki.file("server.key"), "-CAfile",
+              pki.file("ca.crt"), "-Verify", "1", "-www", protocolOption},
           scratch_.file("s_server.log"));
       if (awaitReady()) {
         return;

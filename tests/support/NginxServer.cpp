@@ -22,10 +22,9 @@ const std::chrono::seconds _startTimeout(10);
 const int _longestHopChain = 51;
 
 const std::vector<Listener> _listeners = {
-    Listener::http,          Listener::https,     Listener::wrongHost,
-    Listener::untrusted,     Listener::tls12Only, Listener::tls13Only,
-    Listener::expired,       Listener::notYetValid,
-    Listener::legacyTlsOnly};
+    Listener::http,      Listener::https,       Listener::wrongHost,
+    Listener::untrusted, Listener::tls12Only,   Listener::tls13Only,
+    Listener::expired,   Listener::notYetValid, Listener::legacyTlsOnly};
 
 bool SpeaksTls(Listener listener) { return listener != Listener::http; }
 

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"percent sign", "100%", "100%"},
         EncodeCase{"already escaped text", "%0a", "%0a"},
         EncodeCase{"printable ASCII", " !~azAZ09:;\"", " !~azAZ09:;\""},
-        EncodeCase{"UTF-8 bytes", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+        EncodeCase{"UTF-8 bytes", "\xC3\xA9\xE2\x82\xAC",
+                   "\xC3\xA9\xE2\x82\xAC"},
         EncodeCase{"Latin-1 byte", "caf\xE9", "caf\xE9"},
         EncodeCase{"only controls", "\x01\x02\x7f", "%01%02%7f"}),
     testing_support::CaseName());

@@ -8,20 +8,35 @@ namespace varnholt::platform {
 namespace {
 
 TEST(IsHttpTokenTest, AcceptsTokens) {
-  for (const std::string name :
-       {"Accept", "X-Request-Id", "content-type", "a", "0", "!#$%&'*+-.^_`|~",
-        "Authorization"}) {
+  for (const std::string name : {"Accept", "X-Request-Id", "content-type", "a",
+                                 "0", "!#$%&'*+-.^_`|~", "Authorization"}) {
     EXPECT_TRUE(IsHttpToken(name)) << name;
   }
 }
 
 TEST(IsHttpTokenTest, RefusesEverythingElse) {
-  const std::string refused[] = {
-      "",          "Bad Name",      "X\r\nInjected", "X\n",        "Name:",
-      "a:b",       "a\tb",          std::string("a\0b", 3),        "caf\xC3\xA9",
-      "\xE9",      "(comment)",     "a,b",           "a;b",        "a\"b",
-      "a/b",       "[x]",           "{x}",           "a=b",        "a?b",
-      "a@b",       "a\\b",          "\x7f"};
+  const std::string refused[] = {"",
+                                 "Bad Name",
+                                 "X\r\nInjected",
+                                 "X\n",
+                                 "Name:",
+                                 "a:b",
+                                 "a\tb",
+                                 std::string("a\0b", 3),
+                                 "caf\xC3\xA9",
+                                 "\xE9",
+                                 "(comment)",
+                                 "a,b",
+                                 "a;b",
+                                 "a\"b",
+                                 "a/b",
+                                 "[x]",
+                                 "{x}",
+                                 "a=b",
+                                 "a?b",
+                                 "a@b",
+                                 "a\\b",
+                                 "\x7f"};
   for (const std::string& name : refused) {
     EXPECT_FALSE(IsHttpToken(name)) << testing::PrintToString(name);
   }
@@ -34,7 +49,8 @@ TEST(IsHttpTokenTest, AgreesWithTheTokenAlphabetForEveryByte) {
   for (int value = 0; value < 256; ++value) {
     const std::string name(1, static_cast<char>(value));
     const bool inAlphabet =
-        value != 0 && alphabet.find(static_cast<char>(value)) != std::string::npos;
+        value != 0 &&
+        alphabet.find(static_cast<char>(value)) != std::string::npos;
     EXPECT_EQ(inAlphabet, IsHttpToken(name)) << "byte " << value;
   }
 }

@@ -56,8 +56,8 @@ ScopedEnvironment::ScopedEnvironment(
     std::initializer_list<std::pair<const char*, const char*>> variables) {
   for (const auto& [name, value] : variables) {
     const char* old = std::getenv(name);
-    saved_.emplace_back(name, old == nullptr ? std::nullopt
-                                             : std::optional<std::string>(old));
+    saved_.emplace_back(
+        name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
     if (value == nullptr) {
       unsetenv(name);
     } else {

@@ -51,21 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "text/plain; format=fixed; charset=windows-1252", "\x80",
                  "\xE2\x82\xAC"},
         BodyCase{"utf8 mark chooses and is dropped", "text/plain",
-                 "\xEF\xBB\xBF" "ok", "ok"},
+                 "\xEF\xBB\xBF"
+                 "ok",
+                 "ok"},
         BodyCase{"utf16le mark", "", std::string("\xFF\xFEh\0i\0", 6), "hi"},
         BodyCase{"utf16be mark", "", std::string("\xFE\xFF\0h\0i", 6), "hi"},
-        BodyCase{"utf32le mark", "",
-                 std::string("\xFF\xFE\0\0h\0\0\0", 8), "h"},
+        BodyCase{"utf32le mark", "", std::string("\xFF\xFE\0\0h\0\0\0", 8),
+                 "h"},
         BodyCase{"declared utf8 drops its mark", "text/plain; charset=utf-8",
-                 "\xEF\xBB\xBF" "ok", "ok"},
+                 "\xEF\xBB\xBF"
+                 "ok",
+                 "ok"},
         BodyCase{"declared charset wins over a foreign mark",
                  "text/plain; charset=iso-8859-1", "\xEF\xBB\xBF",
                  "\xC3\xAF\xC2\xBB\xC2\xBF"},
         BodyCase{"utf16 without order is little endian",
                  "text/plain; charset=utf-16", std::string("h\0i\0", 4), "hi"},
-        BodyCase{"utf16 with big endian mark",
-                 "text/plain; charset=utf-16", std::string("\xFE\xFF\0h", 4),
-                 "h"},
+        BodyCase{"utf16 with big endian mark", "text/plain; charset=utf-16",
+                 std::string("\xFE\xFF\0h", 4), "h"},
         BodyCase{"odd length utf16", "text/plain; charset=utf-16le",
                  std::string("h\0i", 3), "h" + kFffd}),
     testing_support::CaseName());
@@ -87,12 +90,13 @@ TEST_P(RefusedCharsetTest, Throws) {
 
 INSTANTIATE_TEST_SUITE_P(
     Charsets, RefusedCharsetTest,
-    testing::Values(RefusedCase{"unknown", "text/plain; charset=x-no-such"},
-                    RefusedCase{"empty", "text/plain; charset="},
-                    RefusedCase{"iconv suffix", "text/plain; charset=utf-8//TRANSLIT"},
-                    RefusedCase{"ignore suffix", "text/plain; charset=latin1//IGNORE"},
-                    RefusedCase{"overlong", "text/plain; charset=" +
-                                                std::string(200, 'a')}),
+    testing::Values(
+        RefusedCase{"unknown", "text/plain; charset=x-no-such"},
+        RefusedCase{"empty", "text/plain; charset="},
+        RefusedCase{"iconv suffix", "text/plain; charset=utf-8//TRANSLIT"},
+        RefusedCase{"ignore suffix", "text/plain; charset=latin1//IGNORE"},
+        RefusedCase{"overlong",
+                    "text/plain; charset=" + std::string(200, 'a')}),
     testing_support::CaseName());
 
 }  // namespace

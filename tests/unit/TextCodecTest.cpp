@@ -13,9 +13,9 @@ namespace varnholt::platform {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
-const std::string kEAcute = "\xC3\xA9";   // é
+const std::string kEAcute = "\xC3\xA9";    // é
 const std::string kEuro = "\xE2\x82\xAC";  // €
-const std::string kLStroke = "\xC5\x81";  // Ł
+const std::string kLStroke = "\xC5\x81";   // Ł
 
 struct DecodeCase {
   const char* what;
@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf16le odd length", "UTF-16LE", std::string("h\0i", 3),
                    "h" + kFffd},
         DecodeCase{"utf16le lone surrogate stays aligned", "UTF-16LE",
-                   std::string("\x00\xD8" "a\0", 4), kFffd + "a"},
+                   std::string("\x00\xD8"
+                               "a\0",
+                               4),
+                   kFffd + "a"},
         DecodeCase{"utf16be", "UTF-16BE", std::string("\0h\x20\xAC", 4),
                    "h" + kEuro},
         DecodeCase{"utf32le", "UTF-32LE", std::string("\xAC\x20\0\0", 4),
@@ -99,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "x\xF0\x9F\x98\x80y", "x?y"},
         EncodeCase{"NUL is converted", "ISO-8859-1", std::string("a\0b", 3),
                    std::string("a\0b", 3)},
-        EncodeCase{"cyrillic in latin1", "ISO-8859-1",
-                   "\xD0\x96\xD0\xB8", "??"},
+        EncodeCase{"cyrillic in latin1", "ISO-8859-1", "\xD0\x96\xD0\xB8",
+                   "??"},
         EncodeCase{"cyrillic in cp1251", "WINDOWS-1251", "\xD0\x96\xD0\xB8",
                    "\xC6\xE8"}),
     testing_support::CaseName());

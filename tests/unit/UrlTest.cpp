@@ -72,21 +72,20 @@ TEST_P(RefusedUrlTest, Throws) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, RefusedUrlTest,
-    testing::Values(RefusedCase{"empty", ""},
-                    RefusedCase{"not a url", "not a url"},
-                    RefusedCase{"no scheme", "127.0.0.1/x"},
-                    RefusedCase{"host and port without scheme", "localhost:80"},
-                    RefusedCase{"relative path", "/items"},
-                    RefusedCase{"file", "file:///etc/passwd"},
-                    RefusedCase{"ftp", "ftp://127.0.0.1/"},
-                    RefusedCase{"gopher", "gopher://127.0.0.1/"},
-                    RefusedCase{"no slashes", "http:/x"},
-                    RefusedCase{"no host", "http://"},
-                    RefusedCase{"NUL", std::string("http://a.example/\0.b", 20)},
-                    RefusedCase{"CR LF", "http://h/\r\nX-Injected: 1"},
-                    RefusedCase{"tab", "http://h/\t"},
-                    RefusedCase{"bad port", "http://h:99999/"},
-                    RefusedCase{"space in host", "http://a b/"}),
+    testing::Values(
+        RefusedCase{"empty", ""}, RefusedCase{"not a url", "not a url"},
+        RefusedCase{"no scheme", "127.0.0.1/x"},
+        RefusedCase{"host and port without scheme", "localhost:80"},
+        RefusedCase{"relative path", "/items"},
+        RefusedCase{"file", "file:///etc/passwd"},
+        RefusedCase{"ftp", "ftp://127.0.0.1/"},
+        RefusedCase{"gopher", "gopher://127.0.0.1/"},
+        RefusedCase{"no slashes", "http:/x"}, RefusedCase{"no host", "http://"},
+        RefusedCase{"NUL", std::string("http://a.example/\0.b", 20)},
+        RefusedCase{"CR LF", "http://h/\r\nX-Injected: 1"},
+        RefusedCase{"tab", "http://h/\t"},
+        RefusedCase{"bad port", "http://h:99999/"},
+        RefusedCase{"space in host", "http://a b/"}),
     testing_support::CaseName());
 
 TEST(ParseHttpUrlTest, NeverRepeatsTheUserInformation) {

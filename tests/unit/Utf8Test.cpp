@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"truncated two byte at end", "ab\xC3", "ab" + kFffd},
         Utf8Case{"truncated three byte is one subpart", "\xE2\x82z",
                  kFffd + "z"},
-        Utf8Case{"truncated four byte is one subpart", "\xF0\x9F\x98",
-                 kFffd},
+        Utf8Case{"truncated four byte is one subpart", "\xF0\x9F\x98", kFffd},
         Utf8Case{"overlong slash", "\xC0\xAF", kFffd + kFffd},
         Utf8Case{"overlong three byte", "\xE0\x80\xAF", kFffd + kFffd + kFffd},
         Utf8Case{"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
@@ -65,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
-  EXPECT_EQ(3u, ValidUtf8PrefixLength("abc\xFF" "def"));
+  EXPECT_EQ(3u, ValidUtf8PrefixLength("abc\xFF"
+                                      "def"));
   EXPECT_EQ(2u, ValidUtf8PrefixLength("\xC3\xA9\xC3"));
   EXPECT_EQ(0u, ValidUtf8PrefixLength("\x80"));
 }

@@ -9,7 +9,9 @@ namespace {
 
 std::atomic<unsigned> _generation{0};
 
-void CountFork() noexcept { _generation.fetch_add(1, std::memory_order_relaxed); }
+void CountFork() noexcept {
+  _generation.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Registers the fork handler when first asked, before any state that it
 // guards can exist.

@@ -5,15 +5,17 @@
 #include <atomic>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 
-#include "platform/posix/CurlGlobal.h"
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
+#include "platform/Utf8.h"
+#include "platform/posix/ContentDecoder.h"
+#include "platform/posix/CurlGlobal.h"
 #include "platform/posix/ThreadTransferHandle.h"
 #include "platform/posix/TrustStore.h"
 #include "platform/posix/Url.h"
-#include "platform/Utf8.h"
 
 namespace varnholt::platform {
 namespace {
@@ -25,7 +27,9 @@ constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
 
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const noexcept {
+    curl_slist_free_all(list);
+  }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
@@ -58,7 +62,13 @@ struct Request {
 // the transfer, and the exception is raised once libcurl has returned.
 struct Transfer {
   CURL* handle = nullptr;
-  std::string body;
+  // The Content-Encoding of the latest response, its lines joined by commas.
+  std::string contentEncoding;
+  // Whether the latest response names a Location.
+  bool hasLocation = false;
+  // Made when the body's first bytes arrive; empty for a response without
+  // a body and for a redirect that is followed, whose body is discarded.
+  std::optional<ContentDecoder> decoder;
   std::exception_ptr error;
   bool bodyTooLarge = false;
   // Whether the header block of the latest response has ended (its empty
@@ -67,37 +77,82 @@ struct Transfer {
   bool headersComplete = false;
 };
 
-// Sizes the body buffer from the announced length, so that a large body is
-// not copied again and again as it grows; a hostile announcement reserves
-// no more than kLargestReservation.
-void ReserveForContentLength(Transfer& transfer) {
+// Sizes the body buffer from the announced length (of the coded body), so
+// that a large body is not copied again and again as it grows; a hostile
+// announcement reserves no more than kLargestReservation.
+void ReserveForContentLength(CURL* handle, std::string& body) {
   constexpr curl_off_t kLargestReservation = curl_off_t{16} << 20;  // 16 MiB
   curl_off_t length = -1;
-  if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                        &length) == CURLE_OK &&
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+          CURLE_OK &&
       length > 0) {
-    transfer.body.reserve(static_cast<std::size_t>(
+    body.reserve(static_cast<std::size_t>(
         length < kLargestReservation ? length : kLargestReservation));
   }
 }
 
+// Whether the latest response is a redirect that will be followed: libcurl
+// makes its redirect URL of any Location that is not blank, but only once
+// the transfer has ended.
+bool IsFollowedRedirect(const Transfer& transfer) noexcept {
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  return IsRedirect(status) && transfer.hasLocation;
+}
+
+// A failure of the transfer, with `reason` as its cause.
+std::exception_ptr SendFailure(const PlatformException& reason) noexcept {
+  try {
+    return std::make_exception_ptr(
+        PlatformException(UnicodeString::fromValidUtf8(kSendFailure), reason));
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+// Decodes each piece of the body as it arrives, so that the size limit
+// holds for the decoded body and a body that unpacks to a huge one is
+// stopped as soon as it passes the limit.
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
                        void* context) noexcept {
   auto* transfer = static_cast<Transfer*>(context);
   const std::size_t length = size * count;
-  const auto limit = static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes);
-  if (length > limit - transfer->body.size()) {
-    transfer->bodyTooLarge = true;
-    return 0;
-  }
   try {
-    if (transfer->body.empty()) ReserveForContentLength(*transfer);
-    transfer->body.append(data, length);
+    if (!transfer->decoder) {
+      if (IsFollowedRedirect(*transfer)) return length;
+      transfer->decoder.emplace(
+          transfer->contentEncoding,
+          static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes));
+      ReserveForContentLength(transfer->handle, transfer->decoder->body());
+    }
+    if (!transfer->decoder->append(std::string_view(data, length))) {
+      transfer->bodyTooLarge = true;
+      return 0;
+    }
+  } catch (const PlatformException& reason) {
+    transfer->error = SendFailure(reason);
+    return 0;
   } catch (...) {
     transfer->error = std::current_exception();
     return 0;
   }
   return length;
+}
+
+// The value of a header line called `name`, without the whitespace around
+// it; nothing for a line of another name.
+std::optional<std::string_view> HeaderValue(std::string_view line,
+                                            std::string_view name) noexcept {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos ||
+      !EqualsIgnoringCase(line.substr(0, colon), name)) {
+    return std::nullopt;
+  }
+  std::string_view value = line.substr(colon + 1);
+  const std::size_t start = value.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::string_view();
+  value.remove_prefix(start);
+  return value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
 }
 
 // Sees every header line, status lines and the empty line that ends a
@@ -110,6 +165,23 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     transfer->headersComplete = true;
   } else if (line.substr(0, 5) == "HTTP/") {
     transfer->headersComplete = false;
+    transfer->contentEncoding.clear();
+    transfer->hasLocation = false;
+  } else if (!transfer->headersComplete) {  // not a trailer of a chunked body
+    const auto coding = HeaderValue(line, "Content-Encoding");
+    const auto location = HeaderValue(line, "Location");
+    if (coding && !coding->empty()) {
+      try {
+        if (!transfer->contentEncoding.empty()) {
+          transfer->contentEncoding += ", ";
+        }
+        transfer->contentEncoding.append(*coding);
+      } catch (...) {
+        transfer->error = std::current_exception();
+        return 0;
+      }
+    }
+    if (location && !location->empty()) transfer->hasLocation = true;
   }
   return size * count;
 }
@@ -190,7 +262,8 @@ void HttpClient::addHeader(const UnicodeString& name,
   }
   if (value.utf8().find_first_of(std::string_view("\r\n\0", 3)) !=
       std::string::npos) {
-    throw PlatformError("The header value is not valid: it holds CR, LF or NUL");
+    throw PlatformError(
+        "The header value is not valid: it holds CR, LF or NUL");
   }
   headers_.push_back({name.utf8(), value.utf8()});
 }
@@ -210,12 +283,10 @@ HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
 
 namespace {
 
-// Sets every option of one hop anew: the handle may have served another
-// call, and nothing of that call may carry over.
+// Sets the options of one hop on a fresh handle.
 void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
                   std::chrono::milliseconds timeLeft, const curl_slist* headers,
                   Transfer& transfer, char* errorBuffer) {
-  curl_easy_reset(curl);
   SetOption(curl, CURLOPT_URL, request.url.text.c_str());
   SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -229,9 +300,11 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.url.scheme == "https") trust.applyTo(curl);
-  // Advertise every encoding libcurl decodes (gzip, deflate, br, zstd); a
+  // Advertise the codings that ContentDecoder undoes; it decodes the body,
+  // as libcurl does not notice a compressed stream that ends early. A
   // caller's own Accept-Encoding header replaces the advertisement.
-  SetOption(curl, CURLOPT_ACCEPT_ENCODING, "");
+  SetOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
+  SetOption(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   SetOption(curl, CURLOPT_TIMEOUT_MS,
             static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
   SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -261,7 +334,8 @@ Request Redirected(Request request, long status, const std::string& location) {
   try {
     next = ParseHttpUrl(DecodeUtf8(location));
   } catch (const PlatformException& refused) {
-    throw PlatformError("The redirect was refused. " + refused.message().utf8());
+    throw PlatformError("The redirect was refused. " +
+                        refused.message().utf8());
   }
   if (request.url.scheme == "https" && next.scheme == "http") {
     throw PlatformError("The redirect from https to http was refused");
@@ -291,13 +365,13 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
   request.content = content == nullptr ? nullptr : &content->utf8();
 
   const TrustStore trust = TrustStore::Current();
-  const ThreadTransferHandle handle(trust.generation());
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(_timeoutMs.load());
 
   // Redirects are followed here rather than by libcurl, which cannot refuse
   // a step down from https to http in the middle of a chain.
   for (int redirects = 0;; ++redirects) {
+    const ThreadTransferHandle handle(trust.generation());
     Transfer transfer;
     transfer.handle = handle.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -316,8 +390,9 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                         std::to_string(kMaxResponseBodyBytes) + " bytes"));
     }
     if (result != CURLE_OK) {
-      throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
-                              PlatformError(FailureMessage(result, errorBuffer)));
+      throw PlatformException(
+          UnicodeString::fromValidUtf8(kSendFailure),
+          PlatformError(FailureMessage(result, errorBuffer)));
     }
     if (!transfer.headersComplete) {
       throw PlatformException(
@@ -325,12 +400,22 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
           PlatformError("The connection closed before the end of the "
                         "response headers"));
     }
+    if (transfer.decoder) {
+      try {
+        transfer.decoder->finish();
+      } catch (const PlatformException& reason) {
+        throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
+                                reason);
+      }
+    }
 
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     const std::string location = InfoText(handle.get(), CURLINFO_REDIRECT_URL);
     if (!IsRedirect(status) || location.empty()) {
-      return HttpResponse(static_cast<int>(status), std::move(transfer.body),
+      return HttpResponse(static_cast<int>(status),
+                          transfer.decoder ? std::move(transfer.decoder->body())
+                                           : std::string(),
                           InfoText(handle.get(), CURLINFO_CONTENT_TYPE));
     }
     if (redirects == kMaxRedirects) {

@@ -26,7 +26,8 @@ class Converter {
 
   bool isOpen() const noexcept {
     // iconv_open reports failure as (iconv_t)-1.
-    return descriptor_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+    return descriptor_ !=
+           reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
   }
 
   // Converts as much of [*in, *in + *inLeft) as it can, appending to out.
@@ -38,7 +39,8 @@ class Converter {
       std::size_t room = sizeof buffer;
       // iconv's prototype takes char**, but it does not write the input.
       char** input = in == nullptr ? nullptr : const_cast<char**>(in);
-      const std::size_t result = iconv(descriptor_, input, inLeft, &next, &room);
+      const std::size_t result =
+          iconv(descriptor_, input, inLeft, &next, &room);
       out.append(buffer, static_cast<std::size_t>(next - buffer));
       if (result != static_cast<std::size_t>(-1)) return 0;
       if (errno != E2BIG) return errno;
@@ -100,7 +102,8 @@ bool IsUtf8Codeset(std::string_view codeset) noexcept {
   return is("UTF-8") || is("UTF8");
 }
 
-UnicodeString MultiByteToUnicode(std::string bytes, const std::string& codeset) {
+UnicodeString MultiByteToUnicode(std::string bytes,
+                                 const std::string& codeset) {
   if (IsUtf8Codeset(codeset)) return DecodeUtf8(std::move(bytes));
   Converter converter("UTF-8", codeset);
   if (!converter.isOpen()) {

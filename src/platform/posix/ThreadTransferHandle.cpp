@@ -3,86 +3,86 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/ForkGeneration.h"
 #include "platform/PlatformException.h"
+#include "platform/posix/ForkGeneration.h"
 
 namespace varnholt::platform {
 namespace {
 
-// Handles a fork() child inherited from its parent. They are kept, never
+// Shares a fork() child inherited from its parent. They are kept, never
 // closed: closing would shut down connections, TLS alerts included, that the
 // parent still uses.
-void KeepParentsHandle(CURL* handle) {
+void KeepParentsShare(CURLSH* share) {
   static std::mutex mutex;
-  static auto* parentsHandles = new std::vector<CURL*>();
+  static auto* parentsShares = new std::vector<CURLSH*>();
   const std::lock_guard<std::mutex> lock(mutex);
-  parentsHandles->push_back(handle);
+  parentsShares->push_back(share);
 }
 
-// The handle of one thread, closed when the thread ends.
-class ThreadHandle {
+// The share of one thread. Only its own thread uses it, one transfer at a
+// time, so it needs no lock functions.
+class ThreadShare {
  public:
-  ThreadHandle() = default;
-  ~ThreadHandle() { release(); }
-  ThreadHandle(const ThreadHandle&) = delete;
-  ThreadHandle& operator=(const ThreadHandle&) = delete;
+  ThreadShare() = default;
+  ~ThreadShare() { release(); }
+  ThreadShare(const ThreadShare&) = delete;
+  ThreadShare& operator=(const ThreadShare&) = delete;
 
-  // The thread's handle for an exchange under trustGeneration, made anew
-  // where there is none yet or the one there may not serve.
-  CURL* acquire(unsigned trustGeneration) {
-    if (handle_ != nullptr && (forkGeneration_ != ForkGeneration() ||
-                               trustGeneration_ != trustGeneration)) {
+  // The thread's share for a transfer under trustGeneration, made anew where
+  // there is none yet or the one there may not serve; nullptr when libcurl
+  // cannot make one.
+  CURLSH* acquire(unsigned trustGeneration) {
+    if (share_ != nullptr && (forkGeneration_ != ForkGeneration() ||
+                              trustGeneration_ != trustGeneration)) {
       release();
     }
-    if (handle_ == nullptr) {
-      handle_ = curl_easy_init();
+    if (share_ == nullptr) {
+      share_ = curl_share_init();
+      if (share_ == nullptr) return nullptr;
+      for (const curl_lock_data data :
+           {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION,
+            CURL_LOCK_DATA_DNS}) {
+        curl_share_setopt(share_, CURLSHOPT_SHARE, data);
+      }
       forkGeneration_ = ForkGeneration();
       trustGeneration_ = trustGeneration;
     }
-    return handle_;
+    return share_;
   }
-
-  bool inUse = false;
 
  private:
   void release() {
-    if (handle_ == nullptr) return;
+    if (share_ == nullptr) return;
     if (forkGeneration_ == ForkGeneration()) {
-      curl_easy_cleanup(handle_);
+      curl_share_cleanup(share_);  // closes the share's connections
     } else {
-      KeepParentsHandle(handle_);
+      KeepParentsShare(share_);
     }
-    handle_ = nullptr;
+    share_ = nullptr;
   }
 
-  CURL* handle_ = nullptr;
+  CURLSH* share_ = nullptr;
   unsigned forkGeneration_ = 0;
   unsigned trustGeneration_ = 0;
 };
 
-thread_local ThreadHandle _threadHandle;
+thread_local ThreadShare _threadShare;
 
 }  // namespace
 
 ThreadTransferHandle::ThreadTransferHandle(unsigned trustGeneration) {
-  if (_threadHandle.inUse) {
-    handle_ = curl_easy_init();
-    ownsHandle_ = true;
-  } else {
-    handle_ = _threadHandle.acquire(trustGeneration);
-    _threadHandle.inUse = handle_ != nullptr;
-  }
-  if (handle_ == nullptr) {
+  CURLSH* share = _threadShare.acquire(trustGeneration);
+  handle_ = curl_easy_init();
+  if (handle_ == nullptr || share == nullptr ||
+      curl_easy_setopt(handle_, CURLOPT_SHARE, share) != CURLE_OK) {
+    if (handle_ != nullptr) curl_easy_cleanup(handle_);
     throw PlatformError("libcurl could not create a transfer");
   }
 }
 
 ThreadTransferHandle::~ThreadTransferHandle() {
-  if (ownsHandle_) {
-    curl_easy_cleanup(handle_);
-  } else {
-    _threadHandle.inUse = false;
-  }
+  // The transfer's connection goes back to the thread's share.
+  curl_easy_cleanup(handle_);
 }
 
 }  // namespace varnholt::platform

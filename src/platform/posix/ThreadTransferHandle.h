@@ -5,19 +5,20 @@
 
 namespace varnholt::platform {
 
-// Lends the calling thread's libcurl easy handle to one exchange. The handle
-// outlives the exchange so that its live connections, TLS sessions and DNS
-// results serve the thread's next call; every exchange resets all of its
-// options, so nothing else of one call reaches another. Connections are
-// never shared between threads (libcurl's shared connection cache is not
-// safe for that). The handle is closed when its thread ends, and replaced
-// when the trust store changes, so that no connection or TLS session
-// verified under an older store is used again. In the child of a fork() the
-// parent's handle is never used. Should the thread's handle already be lent
-// (a call from within a call), the lease holds a fresh handle of its own.
+// A fresh libcurl easy handle for one transfer, joined to the calling
+// thread's share of live connections, TLS sessions and DNS results, so that
+// the thread's next transfer to the same host needs no new connection or
+// handshake. Every transfer starts from a new handle with no option, header
+// or state of an earlier one (libcurl 7.88 also reads freed memory when a
+// reused handle meets a folded header line). Connections are never shared
+// between threads (libcurl's shared connection cache is not safe for that).
+// The thread's share is closed when the thread ends, and replaced when the
+// trust store changes, so that no connection or TLS session verified under
+// an older store is used again. In the child of a fork() the parent's share
+// is never used.
 class ThreadTransferHandle {
  public:
-  // trustGeneration names the trust store the exchange verifies with.
+  // trustGeneration names the trust store the transfer verifies with.
   // Throws PlatformException when no handle can be made.
   explicit ThreadTransferHandle(unsigned trustGeneration);
   ~ThreadTransferHandle();
@@ -28,7 +29,6 @@ class ThreadTransferHandle {
 
  private:
   CURL* handle_ = nullptr;
-  bool ownsHandle_ = false;  // a fresh handle, closed with the lease
 };
 
 }  // namespace varnholt::platform

@@ -2,16 +2,18 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 
-#include "platform/posix/ForkGeneration.h"
 #include "platform/PlatformException.h"
+#include "platform/posix/ForkGeneration.h"
 
 namespace varnholt::platform {
 namespace {
@@ -67,6 +69,18 @@ bool LibcurlUsesOpenSsl() {
   return openSsl;
 }
 
+// OpenSSL works out a certificate's extensions (key identifiers and the
+// like) on first use and stores them in the certificate; concurrent first
+// uses of one shared certificate race. Working them out once, while the
+// store belongs to one thread, leaves only reads for the connections.
+void CacheCertificateExtensions(X509_STORE* store) {
+  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+    X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
+    if (certificate != nullptr) X509_check_purpose(certificate, -1, 0);
+  }
+}
+
 // Loads a store as libcurl would for one connection, with the flags it sets:
 // an intermediate certificate in the store may anchor a chain, and trusted
 // certificates are preferred when building one.
@@ -87,6 +101,7 @@ X509_STORE* Load(const Locations& locations) {
   }
   X509_STORE_set_flags(store,
                        X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
+  CacheCertificateExtensions(store);
   return store;
 }
 
@@ -138,21 +153,30 @@ TrustStore TrustStore::Current() {
   static_cast<void>(registered);
   static std::shared_ptr<Shared> current;
   static unsigned currentForkGeneration = 0;
-  static unsigned generation = 0;
+  static std::atomic<unsigned> generation{0};
 
   Locations locations = CurrentLocations();
   const unsigned forkGeneration = ForkGeneration();
+  // Each thread keeps the store it used last: while no thread has made a
+  // new one and this thread's locations are the same, no lock is taken.
+  thread_local TrustStore last;
+  thread_local unsigned lastForkGeneration = 0;
+  if (last.shared_ && last.generation_ == generation.load() &&
+      lastForkGeneration == forkGeneration &&
+      last.shared_->locations == locations) {
+    return last;
+  }
   const std::lock_guard<std::mutex> lock(_currentMutex);
   if (!current || !(current->locations == locations) ||
       currentForkGeneration != forkGeneration) {
     current = std::make_shared<Shared>(std::move(locations));
     currentForkGeneration = forkGeneration;
-    ++generation;
+    generation.fetch_add(1);
   }
-  TrustStore trust;
-  trust.shared_ = current;
-  trust.generation_ = generation;
-  return trust;
+  last.shared_ = current;
+  last.generation_ = generation.load();
+  lastForkGeneration = forkGeneration;
+  return last;
 }
 
 void TrustStore::applyTo(CURL* handle) const {

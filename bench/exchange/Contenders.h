@@ -1,0 +1,36 @@
+#ifndef VARNHOLT_BENCH_EXCHANGE_CONTENDERS_H_
+#define VARNHOLT_BENCH_EXCHANGE_CONTENDERS_H_
+
+#include <memory>
+
+#include "ExchangeCase.h"
+
+namespace varnholt_bench {
+
+// The ways of making a call that the exchange benchmark compares.
+enum class Contender {
+  kVarnholt,      // (1) Varnholt::doHttpRequestResponse
+  kReusedHandle,  // (2) raw libcurl, one easy handle per thread, set up once
+  kFreshHandle,   // (3) raw libcurl, a new easy handle (so a new connection)
+                  //     per call, given the CA bundle file
+};
+
+const char* ContenderName(Contender contender);
+
+// Makes the calls of one case as one contender, on the thread that made
+// the caller. call() throws std::runtime_error when a call fails or its
+// answer is not the expected one.
+class Caller {
+ public:
+  virtual ~Caller() = default;
+  virtual void call() = 0;
+};
+
+// For kReusedHandle this sets up the calling thread's handle for the case:
+// that handle keeps its connections from one caller to the next.
+std::unique_ptr<Caller> MakeCaller(Contender contender,
+                                   const ExchangeCase& exchange);
+
+}  // namespace varnholt_bench
+
+#endif  // VARNHOLT_BENCH_EXCHANGE_CONTENDERS_H_

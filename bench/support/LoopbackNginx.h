@@ -1,0 +1,56 @@
+#ifndef VARNHOLT_BENCH_SUPPORT_LOOPBACKNGINX_H_
+#define VARNHOLT_BENCH_SUPPORT_LOOPBACKNGINX_H_
+
+#include <memory>
+#include <string>
+
+#include "BenchPki.h"
+#include "ChildProcess.h"
+#include "ScratchDirectory.h"
+
+namespace varnholt_bench {
+
+// Debian's nginx with a configuration and prefix of its own (a scratch
+// directory), in the foreground with 8 worker processes, listening on
+// 127.0.0.1 on two free ports: one plain HTTP, one TLS with the
+// certificate of a fresh BenchPki. Both speak HTTP/1.1 only, keep
+// connections alive for millions of requests, log no requests, and serve
+//
+//   /json    200 application/json, SmallJson(), for GET and POST
+//   /large   200 text/plain; charset=utf-8, LargeBody() (a static file)
+class LoopbackNginx {
+ public:
+  // Starts nginx and waits until both ports accept connections. Throws
+  // std::runtime_error, quoting nginx's log, when it cannot.
+  LoopbackNginx();
+  ~LoopbackNginx();
+  LoopbackNginx(const LoopbackNginx&) = delete;
+  LoopbackNginx& operator=(const LoopbackNginx&) = delete;
+
+  std::string httpUrl(const std::string& path) const;
+  std::string httpsUrl(const std::string& path) const;
+
+  // The file that clients must trust (see BenchPki).
+  const std::string& trustBundle() const { return pki_.trustBundle; }
+
+  // The body of /json: a JSON object of about 100 bytes.
+  static const std::string& SmallJson();
+
+  // The body of /large: 1 MiB of UTF-8 text, mostly ASCII with two-,
+  // three- and four-byte characters.
+  static const std::string& LargeBody();
+
+ private:
+  std::string configuration() const;
+  bool startOnce();
+
+  ScratchDirectory scratch_;
+  BenchPki pki_;
+  int httpPort_ = 0;
+  int httpsPort_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace varnholt_bench
+
+#endif  // VARNHOLT_BENCH_SUPPORT_LOOPBACKNGINX_H_

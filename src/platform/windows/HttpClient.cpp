@@ -1,0 +1,424 @@
+#include "platform/HttpClient.h"
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/HeaderName.h"
+#include "platform/PlatformException.h"
+#include "platform/Utf8.h"
+#include "platform/windows/SystemMessage.h"
+#include "platform/windows/Url.h"
+#include "platform/windows/Utf16.h"
+#include "platform/windows/WinHttpSession.h"
+
+namespace varnholt::platform {
+namespace {
+
+constexpr int kMaxRedirects = 50;
+constexpr unsigned long long kMaxContentBytes = 0xFFFFFFFFULL;
+
+std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
+constexpr char kJsonContentType[] = "application/json; charset=utf-8";
+constexpr char kSendFailure[] = "An error occurred while sending the request.";
+
+// A failed exchange: the general text, caused by the system's reason.
+[[noreturn]] void ThrowSendFailure(DWORD code) {
+  throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
+                          PlatformError(SystemMessage(code)));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsRedirect(DWORD status) noexcept {
+  return (status >= 300 && status <= 303) || status == 307 || status == 308;
+}
+
+// The one time limit of a whole exchange, redirects included.
+class Deadline {
+ public:
+  Deadline()
+      : end_(std::chrono::steady_clock::now() +
+             std::chrono::milliseconds(_timeoutMs.load())) {}
+
+  // Milliseconds left, at least 1; fails the exchange once none are left.
+  DWORD remainingMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) ThrowSendFailure(ERROR_WINHTTP_TIMEOUT);
+    return static_cast<DWORD>(left.count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// A request as it goes on the wire; a redirect turns one into the next.
+struct Request {
+  HttpUrl url;
+  bool isDelete = false;
+  const std::string* content = nullptr;  // nullptr: no content (GET, DELETE)
+  bool withCredentials = true;           // Authorization and Cookie are sent
+};
+
+// What one hop brought back.
+struct Hop {
+  DWORD status = 0;
+  std::string location;     // of a redirect, else empty
+  std::string contentType;  // of a final response
+  std::string body;         // of a final response
+};
+
+void SetDword(HINTERNET handle, DWORD option, DWORD value) {
+  if (WinHttpSetOption(handle, option, &value, sizeof value) == FALSE) {
+    throw PlatformError("WinHTTP refused an option: " +
+                        SystemMessage(GetLastError()));
+  }
+}
+
+// Every wait of WinHTTP ends when the exchange's time is up: each blocking
+// step gets what is left of it.
+void ApplyTimeLeft(HINTERNET request, const Deadline& deadline) {
+  const DWORD ms = deadline.remainingMs();
+  const int limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+  if (WinHttpSetTimeouts(request, limit, limit, limit, limit) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+  SetDword(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, ms);
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+        hex(text[i + 2]) >= 0) {
+      out.push_back(
+          static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t count = bytes.size() - i < 3 ? bytes.size() - i : 3;
+    unsigned long group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) |
+              (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out.push_back(k <= count ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F]
+                               : '=');
+    }
+  }
+  return out;
+}
+
+// The user information of a URL as Basic credentials, as libcurl and
+// browsers send it: "user:password", percent-decoded.
+std::string BasicCredentials(const std::string& userInfo) {
+  const std::size_t colon = userInfo.find(':');
+  std::string plain = PercentDecoded(userInfo.substr(0, colon));
+  plain.push_back(':');
+  if (colon != std::string::npos) {
+    plain += PercentDecoded(std::string_view(userInfo).substr(colon + 1));
+  }
+  return "Basic " + Base64(plain);
+}
+
+void AddHeader(HINTERNET request, const std::string& name,
+               const std::string& value) {
+  const std::wstring line = Utf8ToUtf16(name + ": " + value);
+  // WINHTTP_ADDREQ_FLAG_REPLACE with an empty value removes the header
+  // instead of sending it: an empty value is added alone.
+  const DWORD flags =
+      value.empty() ? WINHTTP_ADDREQ_FLAG_ADD
+                    : WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE;
+  if (WinHttpAddRequestHeaders(request, line.c_str(),
+                               static_cast<DWORD>(line.size()),
+                               flags) == FALSE) {
+    throw PlatformException(
+        UnicodeString::fromValidUtf8("The header '" + name +
+                                     "' was refused by WinHTTP."),
+        PlatformError(SystemMessage(GetLastError())));
+  }
+}
+
+template <typename Headers>
+void AddHeaders(HINTERNET request, const Headers& headers, const Request& hop) {
+  bool hasContentType = false;
+  bool hasAuthorization = false;
+  for (const auto& header : headers) {
+    const bool isCredential =
+        EqualsIgnoringCase(header.name, "Authorization") ||
+        EqualsIgnoringCase(header.name, "Cookie");
+    if (!hop.withCredentials && isCredential) continue;
+    hasContentType =
+        hasContentType || EqualsIgnoringCase(header.name, "Content-Type");
+    hasAuthorization =
+        hasAuthorization || EqualsIgnoringCase(header.name, "Authorization");
+    AddHeader(request, header.name, header.value);
+  }
+  if (!hasAuthorization && !hop.url.userInfo.empty()) {
+    AddHeader(request, "Authorization", BasicCredentials(hop.url.userInfo));
+  }
+  if (hop.content != nullptr && !hasContentType) {
+    AddHeader(request, "Content-Type", kJsonContentType);
+  }
+}
+
+// The text of a response header, or nothing when the response has none.
+std::optional<std::wstring> QueryHeader(HINTERNET request, DWORD query) {
+  DWORD bytes = 0;
+  if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX,
+                          WINHTTP_NO_OUTPUT_BUFFER, &bytes,
+                          WINHTTP_NO_HEADER_INDEX) != FALSE) {
+    return std::wstring();
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return std::nullopt;
+  if (error != ERROR_INSUFFICIENT_BUFFER) ThrowSendFailure(error);
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX,
+                          text.data(), &bytes,
+                          WINHTTP_NO_HEADER_INDEX) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+  text.resize(bytes / sizeof(wchar_t));
+  return text;
+}
+
+DWORD QueryStatus(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (WinHttpQueryHeaders(request,
+                          WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                          WINHTTP_NO_HEADER_INDEX) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+  return status;
+}
+
+std::string ReadBody(HINTERNET request, const Deadline& deadline) {
+  const auto limit =
+      static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes);
+  std::string body;
+  while (true) {
+    ApplyTimeLeft(request, deadline);
+    DWORD available = 0;
+    if (WinHttpQueryDataAvailable(request, &available) == FALSE) {
+      ThrowSendFailure(GetLastError());
+    }
+    if (available == 0) return body;
+    if (available > limit - body.size()) {
+      throw PlatformException(
+          UnicodeString::fromValidUtf8(kSendFailure),
+          PlatformError("The response body exceeds the limit of " +
+                        std::to_string(HttpClient::kMaxResponseBodyBytes) +
+                        " bytes"));
+    }
+    const std::size_t start = body.size();
+    body.resize(start + available);
+    DWORD read = 0;
+    if (WinHttpReadData(request, body.data() + start, available, &read) ==
+        FALSE) {
+      ThrowSendFailure(GetLastError());
+    }
+    body.resize(start + read);
+  }
+}
+
+const wchar_t* Verb(const Request& request) noexcept {
+  if (request.content != nullptr) return L"POST";
+  return request.isDelete ? L"DELETE" : L"GET";
+}
+
+// One request and its response over the shared session. Every option is set
+// on this request's own handle, so nothing of it reaches another request.
+template <typename Headers>
+Hop Exchange(const Request& request, const Headers& headers,
+             const Deadline& deadline) {
+  const std::wstring host = Utf8ToUtf16(request.url.host);
+  const WinHttpHandle connection(
+      WinHttpConnect(WinHttpSession(), host.c_str(), request.url.port, 0));
+  if (connection.get() == nullptr) ThrowSendFailure(GetLastError());
+
+  // The target is percent-encoded already: WinHTTP sends it as it is.
+  const std::wstring target = Utf8ToUtf16(request.url.target);
+  const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE |
+                      WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
+                      (request.url.scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
+  const WinHttpHandle handle(WinHttpOpenRequest(
+      connection.get(), Verb(request), target.c_str(), nullptr,
+      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (handle.get() == nullptr) ThrowSendFailure(GetLastError());
+  const HINTERNET winHttp = handle.get();
+
+  // Redirects are followed by HttpClient::send, which refuses a step down
+  // from https to http; cookies are not kept, since the session is shared;
+  // the user's Windows credentials are never sent on their own.
+  SetDword(winHttp, WINHTTP_OPTION_REDIRECT_POLICY,
+           WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
+  SetDword(winHttp, WINHTTP_OPTION_DISABLE_FEATURE,
+           WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES);
+  SetDword(winHttp, WINHTTP_OPTION_AUTOLOGON_POLICY,
+           WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
+  // gzip and deflate are decoded where the system can (Windows 8.1 on);
+  // elsewhere no encoding is advertised and the body arrives as it is.
+  DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
+  WinHttpSetOption(winHttp, WINHTTP_OPTION_DECOMPRESSION, &decompression,
+                   sizeof decompression);
+  AddHeaders(winHttp, headers, request);
+
+  ApplyTimeLeft(winHttp, deadline);
+  const std::string* content = request.content;
+  if (content != nullptr && content->size() > kMaxContentBytes) {
+    throw PlatformError("The request body exceeds the limit of " +
+                        std::to_string(kMaxContentBytes) + " bytes");
+  }
+  const auto contentSize =
+      static_cast<DWORD>(content == nullptr ? 0 : content->size());
+  void* contentData = content == nullptr || content->empty()
+                          ? WINHTTP_NO_REQUEST_DATA
+                          : const_cast<char*>(content->data());
+  if (WinHttpSendRequest(winHttp, WINHTTP_NO_ADDITIONAL_HEADERS, 0, contentData,
+                         contentSize, contentSize, 0) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+  ApplyTimeLeft(winHttp, deadline);
+  if (WinHttpReceiveResponse(winHttp, nullptr) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+
+  Hop hop;
+  hop.status = QueryStatus(winHttp);
+  if (IsRedirect(hop.status)) {
+    if (const auto location = QueryHeader(winHttp, WINHTTP_QUERY_LOCATION)) {
+      hop.location = Utf16ToUtf8(*location).takeUtf8();
+      if (!hop.location.empty()) return hop;
+    }
+  }
+  if (const auto type = QueryHeader(winHttp, WINHTTP_QUERY_CONTENT_TYPE)) {
+    hop.contentType = Utf16ToUtf8(*type).takeUtf8();
+  }
+  hop.body = ReadBody(winHttp, deadline);
+  return hop;
+}
+
+// The request that a redirect asks for. Every hop is checked: the scheme,
+// no step down from https to http, and no credentials for another origin.
+Request Redirected(Request request, DWORD status, const std::string& location) {
+  HttpUrl next;
+  try {
+    next = ParseHttpUrl(
+        ResolveReference(request.url, DecodeUtf8(location).utf8()));
+  } catch (const PlatformException& refused) {
+    throw PlatformError("The redirect was refused. " +
+                        refused.message().utf8());
+  }
+  if (request.url.scheme == "https" && next.scheme == "http") {
+    throw PlatformError("The redirect from https to http was refused");
+  }
+  if (next.scheme != request.url.scheme || next.host != request.url.host ||
+      next.port != request.url.port) {
+    request.withCredentials = false;
+  }
+  // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
+  // browsers and the platform's client do. 307 and 308 repeat the request.
+  if (status == 303 ||
+      ((status == 301 || status == 302) && request.content != nullptr)) {
+    request.content = nullptr;
+    request.isDelete = false;
+  }
+  request.url = std::move(next);
+  return request;
+}
+
+}  // namespace
+
+void HttpClient::setTimeoutForTesting(
+    std::chrono::milliseconds timeout) noexcept {
+  _timeoutMs.store(timeout.count());
+}
+
+HttpClient::HttpClient() { WinHttpSession(); }
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addHeader(const UnicodeString& name,
+                           const UnicodeString& value) {
+  if (!IsHttpToken(name.utf8())) {
+    throw PlatformError("The header name is not valid: it must be a token");
+  }
+  if (value.utf8().find_first_of(std::string_view("\r\n\0", 3)) !=
+      std::string::npos) {
+    throw PlatformError(
+        "The header value is not valid: it holds CR, LF or NUL");
+  }
+  headers_.push_back({name.utf8(), value.utf8()});
+}
+
+HttpResponse HttpClient::sendPost(const UnicodeString& url,
+                                  const UnicodeString& content) {
+  return send(Method::kPost, url, &content);
+}
+
+HttpResponse HttpClient::sendGet(const UnicodeString& url) {
+  return send(Method::kGet, url, nullptr);
+}
+
+HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
+  return send(Method::kDelete, url, nullptr);
+}
+
+HttpResponse HttpClient::send(Method method, const UnicodeString& url,
+                              const UnicodeString* content) {
+  Request request;
+  request.url = ParseHttpUrl(url);
+  request.isDelete = method == Method::kDelete;
+  request.content = content == nullptr ? nullptr : &content->utf8();
+  const Deadline deadline;
+
+  for (int redirects = 0;; ++redirects) {
+    Hop hop = Exchange(request, headers_, deadline);
+    if (hop.location.empty()) {
+      return HttpResponse(static_cast<int>(hop.status), std::move(hop.body),
+                          std::move(hop.contentType));
+    }
+    if (redirects == kMaxRedirects) {
+      throw PlatformError("Too many redirects: more than " +
+                          std::to_string(kMaxRedirects));
+    }
+    request = Redirected(std::move(request), hop.status, hop.location);
+  }
+}
+
+}  // namespace varnholt::platform

@@ -1,0 +1,155 @@
+// Exchanges through Varnholt.dll with the test server, over http directly
+// and over https through nginx.
+
+#include <gtest/gtest.h>
+
+#include "TestCaseName.h"
+#include "WindowsTestSupport.h"
+
+namespace varnholt::windows_tests {
+namespace {
+
+struct SchemeCase {
+  const char* what;
+  const char* serverVariable;
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.what; }
+
+class ExchangeTest : public testing::TestWithParam<SchemeCase> {
+ protected:
+  std::string url(const std::string& path) const {
+    return ServerUrl(GetParam().serverVariable) + path;
+  }
+};
+
+TEST_P(ExchangeTest, GetSendsTheHeadersAndReturnsTheResponse) {
+  const Outcome outcome = Call("GET", url("/echo/get"), {{"X-Test", "one"}},
+                               std::string("ignored by GET"));
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  EXPECT_EQ(200, outcome.status);
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  EXPECT_EQ("GET", echoed.method);
+  EXPECT_EQ("/echo/get", echoed.target);
+  EXPECT_EQ("one", echoed.header("X-Test").value_or("(none)"));
+  EXPECT_EQ("", echoed.body);
+}
+
+TEST_P(ExchangeTest, PostSendsTheBodyAsJsonContent) {
+  const std::string body = std::string("{\"a\":1,\"nul\":\"x\0y\"}", 19);
+  const Outcome outcome = Call("POST", url("/echo/post"), {}, body);
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  EXPECT_EQ(200, outcome.status);
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  EXPECT_EQ("POST", echoed.method);
+  EXPECT_EQ(body, echoed.body) << "the body goes out whole, NUL included";
+  EXPECT_EQ("application/json; charset=utf-8",
+            echoed.header("Content-Type").value_or("(none)"));
+}
+
+TEST_P(ExchangeTest, ThreeParameterPostSendsEmptyJsonContent) {
+  const Outcome outcome = Call("POST", url("/echo/empty"), {}, std::nullopt);
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  EXPECT_EQ("POST", echoed.method);
+  EXPECT_EQ("", echoed.body);
+  EXPECT_EQ("0", echoed.header("Content-Length").value_or("(none)"));
+  EXPECT_EQ("application/json; charset=utf-8",
+            echoed.header("Content-Type").value_or("(none)"));
+}
+
+TEST_P(ExchangeTest, DeleteSendsNoBody) {
+  const Outcome outcome =
+      Call("DELETE", url("/echo/delete"), {}, std::string("ignored by DELETE"));
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  EXPECT_EQ("DELETE", echoed.method);
+  EXPECT_EQ("", echoed.body);
+}
+
+TEST_P(ExchangeTest, ErrorStatusesComeBackWithTheirBodies) {
+  for (const int status : {404, 500}) {
+    const Outcome outcome =
+        Call("GET", url("/reply?status=" + std::to_string(status) +
+                        "&type=text%2Fplain&body=" + HexEncoded("it failed")));
+    ASSERT_FALSE(outcome.failed) << outcome.failure;
+    EXPECT_EQ(status, outcome.status);
+    EXPECT_EQ("it failed", outcome.body);
+  }
+}
+
+TEST_P(ExchangeTest, EmptyResponseBodyGivesEmptyText) {
+  const Outcome outcome = Call("DELETE", url("/reply?status=204"));
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  EXPECT_EQ(204, outcome.status);
+  EXPECT_EQ("", outcome.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, ExchangeTest,
+    testing::Values(SchemeCase{"http", "VARNHOLT_TEST_HTTP_URL"},
+                    SchemeCase{"https", "VARNHOLT_TEST_HTTPS_URL"}),
+    TestCaseName());
+
+struct HeaderValueCase {
+  const char* what;
+  std::string value;
+  std::string onTheWire;
+};
+
+void PrintTo(const HeaderValueCase& c, std::ostream* os) { *os << c.what; }
+
+class HeaderValueTest : public testing::TestWithParam<HeaderValueCase> {};
+
+// Header values reach the server escaped: every control character but the
+// tab as "%xx".
+TEST_P(HeaderValueTest, ArrivesEscaped) {
+  const Outcome outcome =
+      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/header",
+           {{"X-Value", GetParam().value}});
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  EXPECT_EQ(GetParam().onTheWire,
+            ParseEcho(outcome.body).header("X-Value").value_or("(none)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HeaderValueTest,
+    testing::Values(HeaderValueCase{"line break", "a\r\nb", "a%0d%0ab"},
+                    HeaderValueCase{"injected header", "v\r\nSet-Cookie: x=1",
+                                    "v%0d%0aSet-Cookie: x=1"},
+                    HeaderValueCase{"NUL", std::string("a\0b", 3), "a%00b"},
+                    HeaderValueCase{"tab", "a\tb", "a\tb"},
+                    HeaderValueCase{"delete", "a\x7f", "a%7f"},
+                    HeaderValueCase{"percent sign", "100%", "100%"}),
+    TestCaseName());
+
+TEST(HeaderTest, CallersHeaderReplacesTheClientsOwn) {
+  const Outcome outcome =
+      Call("POST", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/type",
+           {{"Content-Type", "text/plain"}}, std::string("x"));
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  int contentTypes = 0;
+  for (const auto& header : echoed.headers) {
+    if (header.first == "Content-Type") ++contentTypes;
+  }
+  EXPECT_EQ(1, contentTypes);
+  EXPECT_EQ("text/plain", echoed.header("Content-Type").value_or("(none)"));
+}
+
+TEST(HeaderTest, HeadersGoOutInNameOrderAndEmptyValuesAreSent) {
+  const Outcome outcome =
+      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/order",
+           {{"X-B", "2"}, {"X-A", "1"}, {"X-Empty", ""}});
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const EchoedRequest echoed = ParseEcho(outcome.body);
+  std::vector<std::string> callers;
+  for (const auto& header : echoed.headers) {
+    if (header.first.rfind("X-", 0) == 0) callers.push_back(header.first);
+  }
+  EXPECT_EQ((std::vector<std::string>{"X-A", "X-B", "X-Empty"}), callers);
+  EXPECT_EQ("", echoed.header("X-Empty").value_or("(none)"));
+}
+
+}  // namespace
+}  // namespace varnholt::windows_tests

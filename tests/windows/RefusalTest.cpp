@@ -1,0 +1,119 @@
+// Calls that the library refuses before or instead of an exchange.
+
+#include <gtest/gtest.h>
+
+#include "TestCaseName.h"
+#include "WindowsTestSupport.h"
+
+namespace varnholt::windows_tests {
+namespace {
+
+constexpr char kPrefix[] = "Http Request: ";
+
+// A platform failure: the prefix followed by the client's reason.
+void ExpectPlatformFailure(const Outcome& outcome) {
+  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  EXPECT_EQ(kPrefix, outcome.failure.substr(0, sizeof kPrefix - 1));
+  EXPECT_GT(outcome.failure.size(), sizeof kPrefix - 1) << "a reason follows";
+  EXPECT_NE("Http Request: unknown method", outcome.failure);
+}
+
+struct MethodCase {
+  const char* what;
+  std::string method;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.what; }
+
+class UnknownMethodTest : public testing::TestWithParam<MethodCase> {};
+
+TEST_P(UnknownMethodTest, IsRefused) {
+  const Outcome outcome =
+      Call(GetParam().method, ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
+           {{"X-Fine", "v"}});
+  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  EXPECT_EQ("Http Request: unknown method", outcome.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, UnknownMethodTest,
+    testing::Values(MethodCase{"lowercase get", "get"},
+                    MethodCase{"mixed case Post", "Post"},
+                    MethodCase{"PUT", "PUT"}, MethodCase{"empty", ""},
+                    MethodCase{"POST and NUL", std::string("POST\0x", 6)},
+                    MethodCase{"GET and blank", "GET "}),
+    TestCaseName());
+
+struct HeaderNameCase {
+  const char* what;
+  std::string name;
+};
+
+void PrintTo(const HeaderNameCase& c, std::ostream* os) { *os << c.what; }
+
+class RefusedHeaderNameTest : public testing::TestWithParam<HeaderNameCase> {};
+
+// A name that is not a token is refused, and that is reported before the
+// method is looked at.
+TEST_P(RefusedHeaderNameTest, IsReportedBeforeAnUnknownMethod) {
+  for (const char* method : {"GET", "PUT"}) {
+    ExpectPlatformFailure(Call(method,
+                               ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
+                               {{GetParam().name, "v"}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedHeaderNameTest,
+    testing::Values(HeaderNameCase{"empty", ""},
+                    HeaderNameCase{"blank inside", "X Name"},
+                    HeaderNameCase{"colon", "X:Name"},
+                    HeaderNameCase{"line break", "X\r\nInjected"},
+                    HeaderNameCase{"NUL", std::string("X\0Y", 3)},
+                    HeaderNameCase{"non-ASCII", "X-\xE9"}),
+    TestCaseName());
+
+struct UrlCase {
+  const char* what;
+  std::string url;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.what; }
+
+class RefusedUrlTest : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(RefusedUrlTest, FailsWithTheClientsReason) {
+  ExpectPlatformFailure(Call("GET", GetParam().url));
+}
+
+// Each URL would reach the test server if the rule it breaks were not kept.
+std::vector<UrlCase> RefusedUrls() {
+  const std::string server = ServerUrl("VARNHOLT_TEST_HTTP_URL");
+  const std::string hostAndPort = server.substr(server.find("//") + 2);
+  return {
+      {"no scheme", hostAndPort + "/echo"},
+      {"relative", "/echo"},
+      {"empty", ""},
+      {"ftp scheme", "ftp://" + hostAndPort + "/echo"},
+      {"file scheme", "file:///C:/windows/win.ini"},
+      {"no host", "http:///echo"},
+      {"NUL in the path", server + std::string("/echo\0/more", 11)},
+      {"NUL at the end", server + std::string("/echo\0", 6)},
+      {"line break in the path", server + "/echo\r\nX-Injected: 1"},
+      {"tab in the path", server + "/ec\tho"},
+      {"port out of range", "http://localhost:65536/echo"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, RefusedUrlTest, testing::ValuesIn(RefusedUrls()),
+                         TestCaseName());
+
+TEST(UrlTest, SpacesInPathAndQueryArePercentEncodedAndTheFragmentStaysHome) {
+  const Outcome outcome = Call(
+      "GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/a b?q=x y#fragment");
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  EXPECT_EQ("/echo/a%20b?q=x%20y", ParseEcho(outcome.body).target);
+}
+
+}  // namespace
+}  // namespace varnholt::windows_tests

@@ -1,0 +1,41 @@
+// TLS checks and connection failures, as WinHTTP reports them.
+
+#include <gtest/gtest.h>
+
+#include "TestCaseName.h"
+#include "WindowsTestSupport.h"
+
+namespace varnholt::windows_tests {
+namespace {
+
+constexpr char kPrefix[] = "Http Request: ";
+
+struct FailingServerCase {
+  const char* what;
+  const char* serverVariable;
+};
+
+void PrintTo(const FailingServerCase& c, std::ostream* os) { *os << c.what; }
+
+class FailingServerTest : public testing::TestWithParam<FailingServerCase> {};
+
+TEST_P(FailingServerTest, FailsWithTheSystemsReason) {
+  const Outcome outcome =
+      Call("GET", ServerUrl(GetParam().serverVariable) + "/echo");
+  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  EXPECT_EQ(kPrefix, outcome.failure.substr(0, sizeof kPrefix - 1));
+  EXPECT_GT(outcome.failure.size(), sizeof kPrefix - 1) << "a reason follows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FailingServerTest,
+    testing::Values(FailingServerCase{"certificate of an untrusted CA",
+                                      "VARNHOLT_TEST_HTTPS_UNTRUSTED_URL"},
+                    FailingServerCase{"certificate for another host",
+                                      "VARNHOLT_TEST_HTTPS_WRONG_HOST_URL"},
+                    FailingServerCase{"nobody listening",
+                                      "VARNHOLT_TEST_CLOSED_PORT_URL"}),
+    TestCaseName());
+
+}  // namespace
+}  // namespace varnholt::windows_tests
