@@ -1,5 +1,7 @@
 #include "platform/HeaderName.h"
 
+#include <cstddef>
+
 namespace varnholt::platform {
 namespace {
 
@@ -23,6 +25,23 @@ bool IsHttpToken(std::string_view name) noexcept {
     if (!IsTokenCharacter(static_cast<unsigned char>(c))) return false;
   }
   return true;
+}
+
+bool SameHeaderName(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsCredentialHeader(std::string_view name) noexcept {
+  return SameHeaderName(name, "Authorization") ||
+         SameHeaderName(name, "Cookie");
 }
 
 }  // namespace varnholt::platform

@@ -10,6 +10,14 @@ namespace varnholt::platform {
 // stand before the colon of a header line without breaking the header block.
 bool IsHttpToken(std::string_view name) noexcept;
 
+// Whether two header names are the same name: they compare without regard to
+// ASCII case.
+bool SameHeaderName(std::string_view a, std::string_view b) noexcept;
+
+// Whether a header carries credentials (Authorization, Cookie), which are
+// not sent to another origin.
+bool IsCredentialHeader(std::string_view name) noexcept;
+
 }  // namespace varnholt::platform
 
 #endif  // VARNHOLT_PLATFORM_HEADERNAME_H_

@@ -49,8 +49,12 @@ class HttpClient {
   // lets tests of slow and silent servers finish in seconds.
   static void setTimeoutForTesting(std::chrono::milliseconds timeout) noexcept;
 
+  // The time limit of an exchange that starts now.
+  static std::chrono::milliseconds timeout() noexcept;
+
  private:
   enum class Method { kGet, kPost, kDelete };
+  // The platform's part: one whole exchange, redirects included.
   HttpResponse send(Method method, const UnicodeString& url,
                     const UnicodeString* content);
 

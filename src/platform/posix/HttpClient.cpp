@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <exception>
 #include <new>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
+#include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
 #include "platform/posix/ContentDecoder.h"
 #include "platform/posix/CurlGlobal.h"
@@ -20,9 +20,6 @@
 namespace varnholt::platform {
 namespace {
 
-constexpr int kMaxRedirects = 50;
-
-std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
 
@@ -32,22 +29,6 @@ struct HeaderListDeleter {
   }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool IsRedirect(long status) noexcept {
-  return (status >= 300 && status <= 303) || status == 307 || status == 308;
-}
 
 // A request as it goes on the wire; a redirect turns one into the next.
 struct Request {
@@ -94,10 +75,10 @@ void ReserveForContentLength(CURL* handle, std::string& body) {
 // Whether the latest response is a redirect that will be followed: libcurl
 // makes its redirect URL of any Location that is not blank, but only once
 // the transfer has ended.
-bool IsFollowedRedirect(const Transfer& transfer) noexcept {
+bool WillBeFollowed(const Transfer& transfer) noexcept {
   long status = 0;
   curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-  return IsRedirect(status) && transfer.hasLocation;
+  return IsFollowedRedirect(status) && transfer.hasLocation;
 }
 
 // A failure of the transfer, with `reason` as its cause.
@@ -119,7 +100,7 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
   const std::size_t length = size * count;
   try {
     if (!transfer->decoder) {
-      if (IsFollowedRedirect(*transfer)) return length;
+      if (WillBeFollowed(*transfer)) return length;
       transfer->decoder.emplace(
           transfer->contentEncoding,
           static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes));
@@ -145,7 +126,7 @@ std::optional<std::string_view> HeaderValue(std::string_view line,
                                             std::string_view name) noexcept {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos ||
-      !EqualsIgnoringCase(line.substr(0, colon), name)) {
+      !SameHeaderName(line.substr(0, colon), name)) {
     return std::nullopt;
   }
   std::string_view value = line.substr(colon + 1);
@@ -207,14 +188,12 @@ HeaderList BuildHeaderList(const Headers& headers, const Request& request) {
   bool hasContentType = false;
   bool hasExpect = false;
   for (const auto& header : headers) {
-    if (!request.withCredentials &&
-        (EqualsIgnoringCase(header.name, "Authorization") ||
-         EqualsIgnoringCase(header.name, "Cookie"))) {
+    if (!request.withCredentials && IsCredentialHeader(header.name)) {
       continue;
     }
     hasContentType =
-        hasContentType || EqualsIgnoringCase(header.name, "Content-Type");
-    hasExpect = hasExpect || EqualsIgnoringCase(header.name, "Expect");
+        hasContentType || SameHeaderName(header.name, "Content-Type");
+    hasExpect = hasExpect || SameHeaderName(header.name, "Expect");
     // libcurl drops a "Name:" line; "Name;" is how it sends an empty value.
     Append(list, header.value.empty() ? header.name + ";"
                                       : header.name + ": " + header.value);
@@ -246,40 +225,9 @@ std::string InfoText(CURL* handle, CURLINFO info) {
 
 }  // namespace
 
-void HttpClient::setTimeoutForTesting(
-    std::chrono::milliseconds timeout) noexcept {
-  _timeoutMs.store(timeout.count());
-}
-
 HttpClient::HttpClient() { EnsureCurlInitialised(); }
 
 HttpClient::~HttpClient() = default;
-
-void HttpClient::addHeader(const UnicodeString& name,
-                           const UnicodeString& value) {
-  if (!IsHttpToken(name.utf8())) {
-    throw PlatformError("The header name is not valid: it must be a token");
-  }
-  if (value.utf8().find_first_of(std::string_view("\r\n\0", 3)) !=
-      std::string::npos) {
-    throw PlatformError(
-        "The header value is not valid: it holds CR, LF or NUL");
-  }
-  headers_.push_back({name.utf8(), value.utf8()});
-}
-
-HttpResponse HttpClient::sendPost(const UnicodeString& url,
-                                  const UnicodeString& content) {
-  return send(Method::kPost, url, &content);
-}
-
-HttpResponse HttpClient::sendGet(const UnicodeString& url) {
-  return send(Method::kGet, url, nullptr);
-}
-
-HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
-  return send(Method::kDelete, url, nullptr);
-}
 
 namespace {
 
@@ -327,27 +275,20 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_HTTPHEADER, headers);
 }
 
-// The request that a redirect asks for. Every hop is checked: the scheme,
-// no step down from https to http, and no credentials for another host.
+// The request that a redirect asks for (see RedirectRules).
 Request Redirected(Request request, long status, const std::string& location) {
   HttpUrl next;
   try {
     next = ParseHttpUrl(DecodeUtf8(location));
   } catch (const PlatformException& refused) {
-    throw PlatformError("The redirect was refused. " +
-                        refused.message().utf8());
+    ThrowRefusedRedirect(refused);
   }
-  if (request.url.scheme == "https" && next.scheme == "http") {
-    throw PlatformError("The redirect from https to http was refused");
-  }
-  if (next.scheme != request.url.scheme || next.host != request.url.host ||
-      next.port != request.url.port) {
-    request.withCredentials = false;
-  }
-  // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
-  // browsers and the platform's client do. 307 and 308 repeat the request.
-  if (status == 303 ||
-      ((status == 301 || status == 302) && request.content != nullptr)) {
+  const RedirectStep step =
+      NextRedirectStep(status, request.content != nullptr,
+                       {request.url.scheme, request.url.host, request.url.port},
+                       {next.scheme, next.host, next.port});
+  if (step.leavesOrigin) request.withCredentials = false;
+  if (step.becomesGet) {
     request.content = nullptr;
     request.isDelete = false;
   }
@@ -365,8 +306,8 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
   request.content = content == nullptr ? nullptr : &content->utf8();
 
   const TrustStore trust = TrustStore::Current();
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(_timeoutMs.load());
+  const auto deadline =
+      std::chrono::steady_clock::now() + HttpClient::timeout();
 
   // Redirects are followed here rather than by libcurl, which cannot refuse
   // a step down from https to http in the middle of a chain.
@@ -412,15 +353,14 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     const std::string location = InfoText(handle.get(), CURLINFO_REDIRECT_URL);
-    if (!IsRedirect(status) || location.empty()) {
+    if (!IsFollowedRedirect(status) || location.empty()) {
       return HttpResponse(static_cast<int>(status),
                           transfer.decoder ? std::move(transfer.decoder->body())
                                            : std::string(),
                           InfoText(handle.get(), CURLINFO_CONTENT_TYPE));
     }
     if (redirects == kMaxRedirects) {
-      throw PlatformError("Too many redirects: more than " +
-                          std::to_string(kMaxRedirects));
+      ThrowTooManyRedirects();
     }
     request = Redirected(std::move(request), status, location);
   }

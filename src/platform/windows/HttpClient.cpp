@@ -1,12 +1,12 @@
 #include "platform/HttpClient.h"
 
-#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
+#include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
 #include "platform/windows/SystemMessage.h"
 #include "platform/windows/Url.h"
@@ -16,10 +16,8 @@
 namespace varnholt::platform {
 namespace {
 
-constexpr int kMaxRedirects = 50;
 constexpr unsigned long long kMaxContentBytes = 0xFFFFFFFFULL;
 
-std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
 
@@ -29,28 +27,10 @@ constexpr char kSendFailure[] = "An error occurred while sending the request.";
                           PlatformError(SystemMessage(code)));
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool IsRedirect(DWORD status) noexcept {
-  return (status >= 300 && status <= 303) || status == 307 || status == 308;
-}
-
 // The one time limit of a whole exchange, redirects included.
 class Deadline {
  public:
-  Deadline()
-      : end_(std::chrono::steady_clock::now() +
-             std::chrono::milliseconds(_timeoutMs.load())) {}
+  Deadline() : end_(std::chrono::steady_clock::now() + HttpClient::timeout()) {}
 
   // Milliseconds left, at least 1; fails the exchange once none are left.
   DWORD remainingMs() const {
@@ -175,14 +155,12 @@ void AddHeaders(HINTERNET request, const Headers& headers, const Request& hop) {
   bool hasContentType = false;
   bool hasAuthorization = false;
   for (const auto& header : headers) {
-    const bool isCredential =
-        EqualsIgnoringCase(header.name, "Authorization") ||
-        EqualsIgnoringCase(header.name, "Cookie");
+    const bool isCredential = IsCredentialHeader(header.name);
     if (!hop.withCredentials && isCredential) continue;
     hasContentType =
-        hasContentType || EqualsIgnoringCase(header.name, "Content-Type");
+        hasContentType || SameHeaderName(header.name, "Content-Type");
     hasAuthorization =
-        hasAuthorization || EqualsIgnoringCase(header.name, "Authorization");
+        hasAuthorization || SameHeaderName(header.name, "Authorization");
     AddHeader(request, header.name, header.value);
   }
   if (!hasAuthorization && !hop.url.userInfo.empty()) {
@@ -320,7 +298,7 @@ Hop Exchange(const Request& request, const Headers& headers,
 
   Hop hop;
   hop.status = QueryStatus(winHttp);
-  if (IsRedirect(hop.status)) {
+  if (IsFollowedRedirect(hop.status)) {
     if (const auto location = QueryHeader(winHttp, WINHTTP_QUERY_LOCATION)) {
       hop.location = Utf16ToUtf8(*location).takeUtf8();
       if (!hop.location.empty()) return hop;
@@ -333,28 +311,23 @@ Hop Exchange(const Request& request, const Headers& headers,
   return hop;
 }
 
-// The request that a redirect asks for. Every hop is checked: the scheme,
-// no step down from https to http, and no credentials for another origin.
+// The request that a redirect asks for (see RedirectRules).
 Request Redirected(Request request, DWORD status, const std::string& location) {
   HttpUrl next;
   try {
     next = ParseHttpUrl(
         ResolveReference(request.url, DecodeUtf8(location).utf8()));
   } catch (const PlatformException& refused) {
-    throw PlatformError("The redirect was refused. " +
-                        refused.message().utf8());
+    ThrowRefusedRedirect(refused);
   }
-  if (request.url.scheme == "https" && next.scheme == "http") {
-    throw PlatformError("The redirect from https to http was refused");
-  }
-  if (next.scheme != request.url.scheme || next.host != request.url.host ||
-      next.port != request.url.port) {
-    request.withCredentials = false;
-  }
-  // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
-  // browsers and the platform's client do. 307 and 308 repeat the request.
-  if (status == 303 ||
-      ((status == 301 || status == 302) && request.content != nullptr)) {
+  const std::string fromPort = std::to_string(request.url.port);
+  const std::string toPort = std::to_string(next.port);
+  const RedirectStep step =
+      NextRedirectStep(static_cast<long>(status), request.content != nullptr,
+                       {request.url.scheme, request.url.host, fromPort},
+                       {next.scheme, next.host, toPort});
+  if (step.leavesOrigin) request.withCredentials = false;
+  if (step.becomesGet) {
     request.content = nullptr;
     request.isDelete = false;
   }
@@ -364,40 +337,9 @@ Request Redirected(Request request, DWORD status, const std::string& location) {
 
 }  // namespace
 
-void HttpClient::setTimeoutForTesting(
-    std::chrono::milliseconds timeout) noexcept {
-  _timeoutMs.store(timeout.count());
-}
-
 HttpClient::HttpClient() { WinHttpSession(); }
 
 HttpClient::~HttpClient() = default;
-
-void HttpClient::addHeader(const UnicodeString& name,
-                           const UnicodeString& value) {
-  if (!IsHttpToken(name.utf8())) {
-    throw PlatformError("The header name is not valid: it must be a token");
-  }
-  if (value.utf8().find_first_of(std::string_view("\r\n\0", 3)) !=
-      std::string::npos) {
-    throw PlatformError(
-        "The header value is not valid: it holds CR, LF or NUL");
-  }
-  headers_.push_back({name.utf8(), value.utf8()});
-}
-
-HttpResponse HttpClient::sendPost(const UnicodeString& url,
-                                  const UnicodeString& content) {
-  return send(Method::kPost, url, &content);
-}
-
-HttpResponse HttpClient::sendGet(const UnicodeString& url) {
-  return send(Method::kGet, url, nullptr);
-}
-
-HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
-  return send(Method::kDelete, url, nullptr);
-}
 
 HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                               const UnicodeString* content) {
@@ -414,8 +356,7 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                           std::move(hop.contentType));
     }
     if (redirects == kMaxRedirects) {
-      throw PlatformError("Too many redirects: more than " +
-                          std::to_string(kMaxRedirects));
+      ThrowTooManyRedirects();
     }
     request = Redirected(std::move(request), hop.status, hop.location);
   }

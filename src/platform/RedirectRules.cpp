@@ -1,0 +1,35 @@
+#include "platform/RedirectRules.h"
+
+#include <string>
+
+#include "platform/PlatformException.h"
+
+namespace varnholt::platform {
+
+bool IsFollowedRedirect(long status) noexcept {
+  return (status >= 300 && status <= 303) || status == 307 || status == 308;
+}
+
+RedirectStep NextRedirectStep(long status, bool sendsContent,
+                              const UrlOrigin& from, const UrlOrigin& to) {
+  if (from.scheme == "https" && to.scheme == "http") {
+    throw PlatformError("The redirect from https to http was refused");
+  }
+  RedirectStep step{};
+  step.becomesGet =
+      status == 303 || ((status == 301 || status == 302) && sendsContent);
+  step.leavesOrigin =
+      from.scheme != to.scheme || from.host != to.host || from.port != to.port;
+  return step;
+}
+
+void ThrowTooManyRedirects() {
+  throw PlatformError("Too many redirects: more than " +
+                      std::to_string(kMaxRedirects));
+}
+
+void ThrowRefusedRedirect(const PlatformException& refused) {
+  throw PlatformError("The redirect was refused. " + refused.message().utf8());
+}
+
+}  // namespace varnholt::platform

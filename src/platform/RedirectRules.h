@@ -1,0 +1,51 @@
+#ifndef VARNHOLT_PLATFORM_REDIRECTRULES_H_
+#define VARNHOLT_PLATFORM_REDIRECTRULES_H_
+
+#include <string_view>
+
+#include "platform/PlatformException.h"
+
+namespace varnholt::platform {
+
+// The rules by which every client follows redirects itself, hop by hop.
+
+// How many redirects one exchange follows at the most.
+constexpr int kMaxRedirects = 50;
+
+// Whether a response with this status and a Location is followed.
+bool IsFollowedRedirect(long status) noexcept;
+
+// The scheme, host and port of a URL: what decides whether a redirect
+// leaves the origin of the request.
+struct UrlOrigin {
+  std::string_view scheme;
+  std::string_view host;
+  std::string_view port;
+};
+
+// What a redirect changes in the request that follows it.
+struct RedirectStep {
+  // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
+  // browsers and the platform's client do. 307 and 308 repeat the request.
+  bool becomesGet;
+  // Authorization and Cookie are not sent to another origin.
+  bool leavesOrigin;
+};
+
+// The step from a request at `from` to the redirect's target `to`. Throws
+// PlatformException for a step down from https to http, which would send
+// the request's headers and body in the clear.
+RedirectStep NextRedirectStep(long status, bool sendsContent,
+                              const UrlOrigin& from, const UrlOrigin& to);
+
+// Throws the PlatformException of an exchange that redirected more than
+// kMaxRedirects times.
+[[noreturn]] void ThrowTooManyRedirects();
+
+// Throws the PlatformException of a redirect whose target was refused, for
+// the reason refused gives.
+[[noreturn]] void ThrowRefusedRedirect(const PlatformException& refused);
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_REDIRECTRULES_H_
