@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Utf8Blocks.h"
+
 namespace varnholt::platform {
 namespace {
 
@@ -81,7 +83,7 @@ std::size_t AsciiPrefixLength(const unsigned char* text,
 std::size_t ValidUtf8PrefixLength(std::string_view text) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t i = 0;
+  std::size_t i = ValidatedBlocksLength(bytes, size);
   while (i < size) {
     i += AsciiPrefixLength(bytes + i, size - i);
     // Text with non-ASCII characters mixes them with short ASCII runs: take

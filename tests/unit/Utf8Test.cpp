@@ -70,5 +70,53 @@ TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
   EXPECT_EQ(0u, ValidUtf8PrefixLength("\x80"));
 }
 
+// Long texts go through the validation by blocks of sixteen bytes: every
+// ill-formed sequence is found at every offset, after prefixes of every kind
+// of character, whether it falls inside a block or across two.
+TEST(Utf8Test, FindsEachErrorAtEveryOffsetOfALongText) {
+  const std::string characters[] = {"a",
+                                    "\xC3\xA9",
+                                    "\xE2\x82\xAC",
+                                    "\xF0\x9F\x98\x80",
+                                    "\xED\x9F\xBF",
+                                    "\xF4\x8F\xBF\xBF"};
+  const std::string illFormed[] = {"\x80",
+                                   "\xBF",
+                                   "\xC0\xAF",
+                                   "\xC1\x81",
+                                   "\xC3",
+                                   "\xC3z",
+                                   "\xE0\x80\x80",
+                                   "\xE0\x9F\xBF",
+                                   "\xE2\x82",
+                                   "\xE2\x82z",
+                                   "\xED\xA0\x80",
+                                   "\xED\xBF\xBF",
+                                   "\xF0\x8F\xBF\xBF",
+                                   "\xF0\x9F\x98",
+                                   "\xF4\x90\x80\x80",
+                                   "\xF5\x80\x80\x80",
+                                   "\xFF",
+                                   "\xFE"};
+  for (const std::string& character : characters) {
+    for (std::size_t length = 0; length < 70; ++length) {
+      std::string prefix;
+      while (prefix.size() < length) prefix += character;
+      const std::string tail(40, 't');
+      EXPECT_EQ(prefix.size() + tail.size(),
+                ValidUtf8PrefixLength(prefix + tail))
+          << "well-formed, " << prefix.size() << " bytes of " << character;
+      for (const std::string& bad : illFormed) {
+        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(prefix + bad + tail))
+            << testing::PrintToString(bad) << " after " << prefix.size()
+            << " bytes";
+        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(prefix + bad))
+            << testing::PrintToString(bad) << " at the end after "
+            << prefix.size() << " bytes";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnholt::platform
