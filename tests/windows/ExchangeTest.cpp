@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestCaseName.h"
+#include "CaseName.h"
 #include "WindowsTestSupport.h"
 
 namespace varnholt::windows_tests {
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, ExchangeTest,
     testing::Values(SchemeCase{"http", "VARNHOLT_TEST_HTTP_URL"},
                     SchemeCase{"https", "VARNHOLT_TEST_HTTPS_URL"}),
-    TestCaseName());
+    testing_support::CaseName());
 
 struct HeaderValueCase {
   const char* what;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderValueCase{"tab", "a\tb", "a\tb"},
                     HeaderValueCase{"delete", "a\x7f", "a%7f"},
                     HeaderValueCase{"percent sign", "100%", "100%"}),
-    TestCaseName());
+    testing_support::CaseName());
 
 TEST(HeaderTest, CallersHeaderReplacesTheClientsOwn) {
   const Outcome outcome =

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestCaseName.h"
+#include "CaseName.h"
 #include "WindowsTestSupport.h"
 
 namespace varnholt::windows_tests {
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         MethodRuleCase{"302 DELETE", 302, "DELETE", "DELETE", false},
         MethodRuleCase{"303 DELETE", 303, "DELETE", "GET", false},
         MethodRuleCase{"307 DELETE", 307, "DELETE", "DELETE", false}),
-    TestCaseName());
+    testing_support::CaseName());
 
 TEST(RedirectTest, FromHttpToHttpsIsFollowed) {
   const Outcome outcome = Call(

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestCaseName.h"
+#include "CaseName.h"
 #include "WindowsTestSupport.h"
 
 namespace varnholt::windows_tests {
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"PUT", "PUT"}, MethodCase{"empty", ""},
                     MethodCase{"POST and NUL", std::string("POST\0x", 6)},
                     MethodCase{"GET and blank", "GET "}),
-    TestCaseName());
+    testing_support::CaseName());
 
 struct HeaderNameCase {
   const char* what;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderNameCase{"line break", "X\r\nInjected"},
                     HeaderNameCase{"NUL", std::string("X\0Y", 3)},
                     HeaderNameCase{"non-ASCII", "X-\xE9"}),
-    TestCaseName());
+    testing_support::CaseName());
 
 struct UrlCase {
   const char* what;
@@ -106,7 +106,7 @@ std::vector<UrlCase> RefusedUrls() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, RefusedUrlTest, testing::ValuesIn(RefusedUrls()),
-                         TestCaseName());
+                         testing_support::CaseName());
 
 TEST(UrlTest, SpacesInPathAndQueryArePercentEncodedAndTheFragmentStaysHome) {
   const Outcome outcome = Call(

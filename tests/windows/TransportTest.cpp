@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestCaseName.h"
+#include "CaseName.h"
 #include "WindowsTestSupport.h"
 
 namespace varnholt::windows_tests {
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "VARNHOLT_TEST_HTTPS_WRONG_HOST_URL"},
                     FailingServerCase{"nobody listening",
                                       "VARNHOLT_TEST_CLOSED_PORT_URL"}),
-    TestCaseName());
+    testing_support::CaseName());
 
 }  // namespace
 }  // namespace varnholt::windows_tests

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "CaseName.h"
 #include "ServerUrl.h"
-#include "TestCaseName.h"
 #include "platform/HttpClient.h"
 #include "platform/PlatformException.h"
 #include "platform/TextCodec.h"
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xF0\x9F\x98\x80"},
         DecodeCase{"UTF-32LE out of range", "UTF-32LE",
                    std::string("\x00\x00\x11\x00", 4), "\xEF\xBF\xBD"}),
-    varnholt::windows_tests::TestCaseName());
+    varnholt::testing_support::CaseName());
 
 TEST(CharsetTest, UnknownCharsetIsAPlatformFailure) {
   EXPECT_THROW(MultiByteToUnicode("a", "x-no-such-charset"), PlatformException);
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"IPv6", "http://[::1]:82/x", "[::1]", 82, "/x"},
         UrlCase{"space and non-ASCII", "http://h/a b/\xC3\xA9?x y", "h", 80,
                 "/a%20b/%C3%A9?x%20y"}),
-    varnholt::windows_tests::TestCaseName());
+    varnholt::testing_support::CaseName());
 
 struct ReferenceCase {
   const char* what;
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"dots in an absolute path", "/./g/../h",
                                   "http://a/h"},
                     ReferenceCase{"empty", "", "http://a/b/c/d;p?q"}),
-    varnholt::windows_tests::TestCaseName());
+    varnholt::testing_support::CaseName());
 
 TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
   const std::string url =
