@@ -312,7 +312,7 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
   // Redirects are followed here rather than by libcurl, which cannot refuse
   // a step down from https to http in the middle of a chain.
   for (int redirects = 0;; ++redirects) {
-    const ThreadTransferHandle handle(trust.generation());
+    ThreadTransferHandle handle(trust.generation());
     Transfer transfer;
     transfer.handle = handle.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -322,7 +322,7 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                      deadline - std::chrono::steady_clock::now()),
                  headerList.get(), transfer, errorBuffer);
 
-    const CURLcode result = curl_easy_perform(handle.get());
+    const CURLcode result = handle.perform();
     if (transfer.error) std::rethrow_exception(transfer.error);
     if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       throw PlatformException(

@@ -9,80 +9,119 @@
 namespace varnholt::platform {
 namespace {
 
-// Shares a fork() child inherited from its parent. They are kept, never
-// closed: closing would shut down connections, TLS alerts included, that the
-// parent still uses.
-void KeepParentsShare(CURLSH* share) {
+// What a fork() child inherited from its parent. It is kept, never closed:
+// closing would shut down connections, TLS alerts included, that the parent
+// still uses.
+void KeepParents(CURLM* multi, CURLSH* share) {
   static std::mutex mutex;
-  static auto* parentsShares = new std::vector<CURLSH*>();
+  static auto* parents = new std::vector<void*>();
   const std::lock_guard<std::mutex> lock(mutex);
-  parentsShares->push_back(share);
+  parents->push_back(multi);
+  parents->push_back(share);
 }
 
-// The share of one thread. Only its own thread uses it, one transfer at a
-// time, so it needs no lock functions.
-class ThreadShare {
+// The connections of one thread: a multi handle with its connection and DNS
+// caches, and a share of TLS sessions. Only its own thread uses them, one
+// transfer at a time, so the share needs no lock functions.
+class ThreadConnections {
  public:
-  ThreadShare() = default;
-  ~ThreadShare() { release(); }
-  ThreadShare(const ThreadShare&) = delete;
-  ThreadShare& operator=(const ThreadShare&) = delete;
+  ThreadConnections() = default;
+  ~ThreadConnections() { release(); }
+  ThreadConnections(const ThreadConnections&) = delete;
+  ThreadConnections& operator=(const ThreadConnections&) = delete;
 
-  // The thread's share for a transfer under trustGeneration, made anew where
-  // there is none yet or the one there may not serve; nullptr when libcurl
-  // cannot make one.
-  CURLSH* acquire(unsigned trustGeneration) {
-    if (share_ != nullptr && (forkGeneration_ != ForkGeneration() ||
+  // Made anew where there are none yet or the ones there may not serve;
+  // false when libcurl cannot make them.
+  bool acquire(unsigned trustGeneration) {
+    if (multi_ != nullptr && (forkGeneration_ != ForkGeneration() ||
                               trustGeneration_ != trustGeneration)) {
       release();
     }
-    if (share_ == nullptr) {
+    if (multi_ == nullptr) {
+      multi_ = curl_multi_init();
       share_ = curl_share_init();
-      if (share_ == nullptr) return nullptr;
-      for (const curl_lock_data data :
-           {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION,
-            CURL_LOCK_DATA_DNS}) {
-        curl_share_setopt(share_, CURLSHOPT_SHARE, data);
+      if (multi_ == nullptr || share_ == nullptr ||
+          curl_share_setopt(share_, CURLSHOPT_SHARE,
+                            CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+        release();
+        return false;
       }
       forkGeneration_ = ForkGeneration();
       trustGeneration_ = trustGeneration;
     }
-    return share_;
+    return true;
   }
+
+  CURLM* multi() const noexcept { return multi_; }
+  CURLSH* share() const noexcept { return share_; }
 
  private:
   void release() {
-    if (share_ == nullptr) return;
     if (forkGeneration_ == ForkGeneration()) {
-      curl_share_cleanup(share_);  // closes the share's connections
+      if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes them
+      if (share_ != nullptr) curl_share_cleanup(share_);
     } else {
-      KeepParentsShare(share_);
+      KeepParents(multi_, share_);
     }
+    multi_ = nullptr;
     share_ = nullptr;
   }
 
+  CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
   unsigned forkGeneration_ = 0;
   unsigned trustGeneration_ = 0;
 };
 
-thread_local ThreadShare _threadShare;
+thread_local ThreadConnections _threadConnections;
 
 }  // namespace
 
 ThreadTransferHandle::ThreadTransferHandle(unsigned trustGeneration) {
-  CURLSH* share = _threadShare.acquire(trustGeneration);
+  if (!_threadConnections.acquire(trustGeneration)) {
+    throw PlatformError("libcurl could not create a transfer");
+  }
+  multi_ = _threadConnections.multi();
   handle_ = curl_easy_init();
-  if (handle_ == nullptr || share == nullptr ||
-      curl_easy_setopt(handle_, CURLOPT_SHARE, share) != CURLE_OK) {
+  if (handle_ == nullptr ||
+      curl_easy_setopt(handle_, CURLOPT_SHARE, _threadConnections.share()) !=
+          CURLE_OK) {
     if (handle_ != nullptr) curl_easy_cleanup(handle_);
     throw PlatformError("libcurl could not create a transfer");
   }
 }
 
 ThreadTransferHandle::~ThreadTransferHandle() {
-  // The transfer's connection goes back to the thread's share.
+  // The transfer's connection stays with the thread's multi handle.
   curl_easy_cleanup(handle_);
+}
+
+CURLcode ThreadTransferHandle::perform() noexcept {
+  if (curl_multi_add_handle(multi_, handle_) != CURLM_OK) {
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_OK;
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    // Waits for the connection, or for libcurl's own next timeout.
+    if (running > 0 &&
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == handle_) {
+      result = message->data.result;
+    }
+  }
+  curl_multi_remove_handle(multi_, handle_);
+  return result;
 }
 
 }  // namespace varnholt::platform

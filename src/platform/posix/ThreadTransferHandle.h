@@ -5,17 +5,18 @@
 
 namespace varnholt::platform {
 
-// A fresh libcurl easy handle for one transfer, joined to the calling
-// thread's share of live connections, TLS sessions and DNS results, so that
-// the thread's next transfer to the same host needs no new connection or
-// handshake. Every transfer starts from a new handle with no option, header
-// or state of an earlier one (libcurl 7.88 also reads freed memory when a
-// reused handle meets a folded header line). Connections are never shared
-// between threads (libcurl's shared connection cache is not safe for that).
-// The thread's share is closed when the thread ends, and replaced when the
+// A fresh libcurl easy handle for one transfer, run on the calling thread's
+// own multi handle, which keeps the thread's live connections and DNS
+// results, and a share of its TLS sessions, so that the thread's next
+// transfer to the same host needs no new connection or handshake. Every
+// transfer starts from a new easy handle with no option, header or state of
+// an earlier one (libcurl 7.88 also reads freed memory when a reused easy
+// handle meets a folded header line). Connections are never shared between
+// threads (libcurl's shared connection cache is not safe for that). The
+// thread's connections are closed when the thread ends, and dropped when the
 // trust store changes, so that no connection or TLS session verified under
-// an older store is used again. In the child of a fork() the parent's share
-// is never used.
+// an older store is used again. In the child of a fork() the parent's are
+// never used.
 class ThreadTransferHandle {
  public:
   // trustGeneration names the trust store the transfer verifies with.
@@ -27,8 +28,12 @@ class ThreadTransferHandle {
 
   CURL* get() const noexcept { return handle_; }
 
+  // Runs the transfer to its end, as curl_easy_perform would.
+  CURLcode perform() noexcept;
+
  private:
   CURL* handle_ = nullptr;
+  CURLM* multi_ = nullptr;
 };
 
 }  // namespace varnholt::platform
