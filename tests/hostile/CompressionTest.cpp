@@ -3,10 +3,6 @@
 // the compressed body is cut short. The fault server sends bytes that the
 // test compressed itself.
 
-#include <brotli/encode.h>
-#include <zlib.h>
-#include <zstd.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "Compress.h"
 #include "FaultServer.h"
 #include "WireRequest.h"
 
@@ -34,51 +31,11 @@ const std::string& OriginalText() {
   return text;
 }
 
-// windowBits 15 + 16: gzip framing; 15: zlib framing (HTTP's "deflate");
-// -15: raw deflate data, which some servers send as "deflate".
-std::string Deflated(const std::string& text, int windowBits) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2 failed");
-  }
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
-  return out;
-}
-
-std::string Gzip(const std::string& text) { return Deflated(text, 15 + 16); }
-std::string Zlib(const std::string& text) { return Deflated(text, 15); }
-std::string RawDeflate(const std::string& text) { return Deflated(text, -15); }
-
-std::string Brotli(const std::string& text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                             BROTLI_MODE_TEXT, text.size(),
-                             reinterpret_cast<const uint8_t*>(text.data()),
-                             &size, reinterpret_cast<uint8_t*>(&out[0]))) {
-    throw std::runtime_error("BrotliEncoderCompress failed");
-  }
-  out.resize(size);
-  return out;
-}
-
-std::string Zstd(const std::string& text) {
-  std::string out(ZSTD_compressBound(text.size()), '\0');
-  const std::size_t size =
-      ZSTD_compress(&out[0], out.size(), text.data(), text.size(), 3);
-  if (ZSTD_isError(size)) throw std::runtime_error("ZSTD_compress failed");
-  out.resize(size);
-  return out;
-}
+using varnholt::testing_support::Brotli;
+using varnholt::testing_support::Gzip;
+using varnholt::testing_support::RawDeflate;
+using varnholt::testing_support::Zlib;
+using varnholt::testing_support::Zstd;
 
 struct EncodingCase {
   const char* label;
