@@ -234,7 +234,7 @@ int Run(const Options& options) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const LoopbackNginx nginx;
   PrepareClientEnvironment(nginx.trustBundle());
-  const ScratchDirectory scratch;
+  const varnholt_test::ScratchDirectory scratch("bench");
   const bool withWrk = WrkIsInstalled();
   const std::vector<ExchangeCase> cases = Cases(nginx);
   WorkerPool pool(_mostThreads);

@@ -25,10 +25,10 @@ bool WrkIsInstalled() {
 double WrkRequestsPerSecond(const std::string& url, int connections,
                             int seconds, const std::string& logPath) {
   const std::string count = std::to_string(connections);
-  RunToCompletion({"wrk", "-t" + count, "-c" + count,
-                   "-d" + std::to_string(seconds) + "s", url},
-                  logPath);
-  const std::string output = ReadFile(logPath);
+  varnholt_test::RunToCompletion({"wrk", "-t" + count, "-c" + count,
+                                  "-d" + std::to_string(seconds) + "s", url},
+                                 logPath);
+  const std::string output = varnholt_test::ReadFileBytes(logPath);
   if (output.find("Non-2xx") != std::string::npos ||
       output.find("Socket errors") != std::string::npos) {
     throw std::runtime_error("wrk saw failures:\n" + output);

@@ -29,7 +29,7 @@ double StatusField(const std::string& status, const std::string& name) {
 }  // namespace
 
 ResidentMemory ReadResidentMemory() {
-  const std::string status = ReadFile("/proc/self/status");
+  const std::string status = varnholt_test::ReadFileBytes("/proc/self/status");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   // Linux counts ru_maxrss in KiB.

@@ -18,7 +18,7 @@ struct BenchPki {
 // The system CA bundle that the trust store starts from (Debian's).
 extern const char* const kSystemCaBundle;
 
-// Generates the PKI into directory with the openssl command-line tool.
+// Generates the PKI into directory with the tests' make-test-pki.sh.
 // Throws std::runtime_error when openssl or the system bundle is missing.
 BenchPki MakeBenchPki(const std::string& directory);
 

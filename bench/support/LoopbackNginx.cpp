@@ -94,20 +94,21 @@ const std::string& LoopbackNginx::LargeBody() {
 
 LoopbackNginx::LoopbackNginx() : pki_(MakeBenchPki(scratch_.path())) {
   const std::string& prefix = scratch_.path();
-  WriteFile(prefix + "/html/large", LargeBody());
-  WriteFile(prefix + "/logs/.keep", "");
+  varnholt_test::WriteFileBytes(prefix + "/html/large", LargeBody());
+  varnholt_test::WriteFileBytes(prefix + "/logs/.keep", "");
   for (const char* temporary : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
-    WriteFile(prefix + "/temp/" + temporary + "/.keep", "");
+    varnholt_test::WriteFileBytes(prefix + "/temp/" + temporary + "/.keep", "");
   }
   for (int attempt = 1; attempt <= _startAttempts; ++attempt) {
     httpPort_ = FreeLoopbackPort();
     httpsPort_ = FreeLoopbackPort();
     if (httpsPort_ == httpPort_) continue;
-    WriteFile(prefix + "/nginx.conf", configuration());
+    varnholt_test::WriteFileBytes(prefix + "/nginx.conf", configuration());
     if (startOnce()) return;
   }
-  throw std::runtime_error("nginx did not start:\n" +
-                           ReadFile(prefix + "/logs/nginx.out"));
+  throw std::runtime_error(
+      "nginx did not start:\n" +
+      varnholt_test::ReadFileBytes(prefix + "/logs/nginx.out"));
 }
 
 LoopbackNginx::~LoopbackNginx() = default;
@@ -122,7 +123,7 @@ std::string LoopbackNginx::httpsUrl(const std::string& path) const {
 
 bool LoopbackNginx::startOnce() {
   const std::string& prefix = scratch_.path();
-  process_ = std::make_unique<ChildProcess>(
+  process_ = std::make_unique<varnholt_test::ChildProcess>(
       std::vector<std::string>{_nginxProgram, "-p", prefix + "/", "-c",
                                prefix + "/nginx.conf", "-e",
                                prefix + "/logs/error.log"},

@@ -44,11 +44,11 @@ class LoopbackNginx {
   std::string configuration() const;
   bool startOnce();
 
-  ScratchDirectory scratch_;
+  varnholt_test::ScratchDirectory scratch_{"bench-nginx"};
   BenchPki pki_;
   int httpPort_ = 0;
   int httpsPort_ = 0;
-  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<varnholt_test::ChildProcess> process_;
 };
 
 }  // namespace varnholt_bench

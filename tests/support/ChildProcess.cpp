@@ -56,6 +56,9 @@ pid_t Spawn(const std::vector<std::string>& command,
         dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0) {
       _exit(127);
     }
+    // The program gets none of the harness's sockets and files (wrk, for
+    // one, refuses descriptors beyond its own small table).
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     execvp(arguments[0], arguments.data());
     const char failure[] = "exec failed\n";
     ssize_t ignored = write(STDERR_FILENO, failure, sizeof failure - 1);
