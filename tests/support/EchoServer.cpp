@@ -5,12 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-#include "LoopbackSocket.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -23,40 +21,15 @@ const std::string _probeTarget = "/.echo-server-probe";
 // How long a connection may stay silent before the server closes it.
 const int _idleSeconds = 5;
 
-bool SendAll(int connection, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t written = send(connection, bytes.data() + sent, bytes.size() - sent,
-                           MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    sent += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Reads from `connection` until `pending` starts with a complete request;
 // false when the peer closes first.
 bool ReceiveRequest(int connection, std::string& pending, std::size_t& length) {
-  char buffer[64 * 1024];
-  for (;;) {
-    length = CompleteRequestLength(pending);
-    if (length > 0) {
-      return true;
-    }
-    ssize_t received = recv(connection, buffer, sizeof buffer, 0);
-    if (received < 0 && errno == EINTR) {
-      continue;
-    }
-    if (received <= 0) {
+  while ((length = CompleteRequestLength(pending)) == 0) {
+    if (!ReceiveMore(connection, pending)) {
       return false;
     }
-    pending.append(buffer, static_cast<std::size_t>(received));
   }
+  return true;
 }
 
 std::string Answer(const WireRequest& request, const std::string& raw,
@@ -86,40 +59,9 @@ bool AsksToClose(const WireRequest& request) {
 
 }  // namespace
 
-EchoServer::EchoServer()
-    : listener_(BoundLoopbackSocket(0)), port_(LocalPort(listener_)) {
-  if (listen(listener_, SOMAXCONN) != 0) {
-    std::string reason = std::strerror(errno);
-    close(listener_);
-    throw std::runtime_error("listen: " + reason);
-  }
-  acceptor_ = std::thread(&EchoServer::acceptConnections, this);
-}
+EchoServer::EchoServer() { start(); }
 
-EchoServer::~EchoServer() {
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    shutdown(listener_, SHUT_RDWR);
-    for (int connection : openConnections_) {
-      shutdown(connection, SHUT_RDWR);
-    }
-  }
-  acceptor_.join();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
-  close(listener_);
-}
-
-std::string EchoServer::url(const std::string& target) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + target;
-}
+EchoServer::~EchoServer() { stop(); }
 
 std::size_t EchoServer::connectionCount() {
   // Connections are accepted in the order they were opened, so once this
@@ -127,7 +69,7 @@ std::size_t EchoServer::connectionCount() {
   int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port_));
+  address.sin_port = htons(static_cast<uint16_t>(port()));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (probe < 0 ||
       connect(probe, reinterpret_cast<const sockaddr*>(&address),
@@ -152,30 +94,12 @@ std::vector<std::string> EchoServer::requests() const {
   return requests_;
 }
 
-void EchoServer::acceptConnections() {
-  for (;;) {
-    int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
-      if (connection >= 0) close(connection);
-      return;
-    }
-    if (connection < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) {
-        continue;
-      }
-      return;
-    }
-    ++accepted_;
-    // A client that speaks anything but HTTP (ftp waits for a greeting) is
-    // let go after a while instead of holding its connection open.
-    timeval idleLimit{};
-    idleLimit.tv_sec = _idleSeconds;
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &idleLimit,
-               sizeof idleLimit);
-    openConnections_.push_back(connection);
-    workers_.emplace_back(&EchoServer::serveConnection, this, connection);
-  }
+void EchoServer::accepted(int connection) {
+  // A client that speaks anything but HTTP (ftp waits for a greeting) is
+  // let go after a while instead of holding its connection open.
+  timeval idleLimit{};
+  idleLimit.tv_sec = _idleSeconds;
+  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &idleLimit, sizeof idleLimit);
 }
 
 void EchoServer::serveConnection(int connection) {
@@ -210,15 +134,7 @@ void EchoServer::serveConnection(int connection) {
       break;
     }
   }
-  forget(connection);
-}
-
-void EchoServer::forget(int connection) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  openConnections_.erase(
-      std::remove(openConnections_.begin(), openConnections_.end(), connection),
-      openConnections_.end());
-  close(connection);
+  release(connection);
 }
 
 }  // namespace varnholt_test

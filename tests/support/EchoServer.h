@@ -12,27 +12,20 @@
 #define VARNHOLT_TESTS_SUPPORT_ECHOSERVER_H_
 
 #include <cstddef>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 namespace varnholt_test {
 
-class EchoServer {
+class EchoServer : public LoopbackServer {
  public:
   // Listens on a port of the kernel's choice; throws std::runtime_error
   // when it cannot.
   EchoServer();
   // Closes the listener and every open connection and joins all threads.
-  ~EchoServer();
-  EchoServer(const EchoServer&) = delete;
-  EchoServer& operator=(const EchoServer&) = delete;
-
-  int port() const { return port_; }
-
-  // "http://127.0.0.1:PORT" followed by `target`.
-  std::string url(const std::string& target) const;
+  ~EchoServer() override;
 
   // The number of connections accepted so far, counted only after every
   // connection that any client has opened up to now has been accepted.
@@ -42,20 +35,11 @@ class EchoServer {
   std::vector<std::string> requests() const;
 
  private:
-  void acceptConnections();
-  void serveConnection(int connection);
-  void forget(int connection);
+  void accepted(int connection) override;
+  void serveConnection(int connection) override;
 
-  int listener_;
-  int port_;
-  mutable std::mutex mutex_;
-  bool stopping_ = false;
-  std::size_t accepted_ = 0;
-  std::size_t probes_ = 0;
-  std::vector<std::string> requests_;
-  std::vector<int> openConnections_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  std::size_t probes_ = 0;             // guarded by mutex_
+  std::vector<std::string> requests_;  // guarded by mutex_
 };
 
 }  // namespace varnholt_test

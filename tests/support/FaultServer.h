@@ -17,10 +17,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 namespace varnholt_test {
 
@@ -39,22 +39,14 @@ struct FaultReply {
   Ending ending = Ending::close;
 };
 
-class FaultServer {
+class FaultServer : public LoopbackServer {
  public:
   // Listens on a port of the kernel's choice; throws std::runtime_error
   // when it cannot.
   FaultServer();
   // Closes the listener and every connection and joins all threads; a
   // trickling or silent reply ends at once.
-  ~FaultServer();
-  FaultServer(const FaultServer&) = delete;
-  FaultServer& operator=(const FaultServer&) = delete;
-
-  int port() const { return port_; }
-
-  // "http://HOST:PORT" followed by `target`.
-  std::string url(const std::string& target,
-                  const std::string& host = "127.0.0.1") const;
+  ~FaultServer() override;
 
   // Scripts the reply to every request for `target` (the request target
   // exactly as it arrives on the request line).
@@ -64,7 +56,6 @@ class FaultServer {
   // whole request, or its head alone where the reply starts after the head.
   std::vector<std::string> requests() const;
 
-  std::size_t acceptedConnections() const;
   std::size_t closedConnections() const;
 
   // Waits until at least `count` connections have been closed by the
@@ -73,8 +64,8 @@ class FaultServer {
                               std::chrono::milliseconds limit);
 
  private:
-  void acceptConnections();
-  void serveConnection(int connection);
+  void serveConnection(int connection) override;
+  void wakeWorkers() override;
   // Sends a reply's bytes; false when the client went away or the server
   // is stopping.
   bool deliver(int connection, const FaultReply& reply);
@@ -83,18 +74,10 @@ class FaultServer {
   void holdSilently(int connection);
   void finish(int connection, bool resetting);
 
-  int listener_;
-  int port_;
-  mutable std::mutex mutex_;
   std::condition_variable changed_;
-  bool stopping_ = false;
-  std::map<std::string, FaultReply> routes_;
-  std::vector<std::string> requests_;
-  std::vector<int> openConnections_;
-  std::size_t accepted_ = 0;
-  std::size_t closed_ = 0;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  std::map<std::string, FaultReply> routes_;  // guarded by mutex_
+  std::vector<std::string> requests_;         // guarded by mutex_
+  std::size_t closed_ = 0;                    // guarded by mutex_
 };
 
 }  // namespace varnholt_test
