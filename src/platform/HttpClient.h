@@ -11,16 +11,17 @@
 
 namespace varnholt::platform {
 
-// The HTTP client of the platform layer. One client serves one
-// request: headers added to it apply to that request only. Every operation
+// The HTTP client of the platform layer. One client serves one request:
+// headers added to it apply to that request only. Every operation
 // reports failure by throwing PlatformException.
 //
 // Its defaults: http and https only; TLS 1.2 or newer with the peer's
-// certificate and host name verified against the system trust store (or
-// SSL_CERT_FILE / SSL_CERT_DIR); redirects followed, at most 50, never from
-// https to http, with Authorization and Cookie dropped on a change of host;
-// one time limit for the whole exchange; proxies from the environment;
-// HTTP/1.1; no cookies kept; at most kMaxResponseBodyBytes of body.
+// certificate and host name verified against the system trust store (on
+// POSIX systems, SSL_CERT_FILE / SSL_CERT_DIR where set); redirects
+// followed by the rules of RedirectRules.h; one time limit for the whole
+// exchange; the system's proxies (on POSIX systems, from the environment);
+// HTTP/1.1; no cookies kept; compressed bodies decoded; at most
+// kMaxResponseBodyBytes of (decoded) body.
 class HttpClient {
  public:
   // The default time limit of a whole exchange.
