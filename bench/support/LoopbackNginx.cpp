@@ -1,58 +1,26 @@
 #include "LoopbackNginx.h"
 
-#include <arpa/inet.h>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
 #include "FileContent.h"
+#include "LoopbackSocket.h"
 
 namespace varnholt_bench {
 namespace {
 
+using varnholt_test::AcceptsConnections;
+using varnholt_test::FreeLoopbackPort;
+
 const char* const _nginxProgram = "/usr/sbin/nginx";
 const int _startAttempts = 5;
 const std::chrono::seconds _startTimeout(10);
-
-sockaddr_in LoopbackAddress(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-// A port on 127.0.0.1 that was free a moment ago; nginx may still lose it
-// to another program, and then the caller retries with new ports.
-int FreeLoopbackPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) throw std::runtime_error("socket() failed");
-  sockaddr_in address = LoopbackAddress(0);
-  socklen_t length = sizeof address;
-  const bool bound =
-      bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) ==
-          0 &&
-      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  close(socket);
-  if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
-  return ntohs(address.sin_port);
-}
-
-bool AcceptsConnections(int port) {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return false;
-  sockaddr_in address = LoopbackAddress(port);
-  const bool connected = connect(socket, reinterpret_cast<sockaddr*>(&address),
-                                 sizeof address) == 0;
-  close(socket);
-  return connected;
-}
 
 // As root, nginx switches its workers to the configured user (nobody by
 // default), who could not read the private prefix; the current user can.
@@ -123,13 +91,19 @@ std::string LoopbackNginx::httpsUrl(const std::string& path) const {
 
 bool LoopbackNginx::startOnce() {
   const std::string& prefix = scratch_.path();
+  const std::string pidPath = prefix + "/nginx.pid";
+  std::remove(pidPath.c_str());
   process_ = std::make_unique<varnholt_test::ChildProcess>(
       std::vector<std::string>{_nginxProgram, "-p", prefix + "/", "-c",
                                prefix + "/nginx.conf", "-e",
                                prefix + "/logs/error.log"},
       prefix + "/logs/nginx.out");
   const auto deadline = std::chrono::steady_clock::now() + _startTimeout;
-  while (!(AcceptsConnections(httpPort_) && AcceptsConnections(httpsPort_))) {
+  // nginx writes its pid file only once it holds both listening sockets;
+  // before that a port may answer for another process that took it.
+  while (!(varnholt_test::ReadFileBytes(pidPath) ==
+               std::to_string(process_->pid()) + "\n" &&
+           AcceptsConnections(httpPort_) && AcceptsConnections(httpsPort_))) {
     // Exited: most likely a port was taken meanwhile.
     if (process_->hasExited()) return false;
     if (std::chrono::steady_clock::now() > deadline) {

@@ -87,7 +87,11 @@ class ClientCertificateServer {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (AcceptsConnections(port_)) {
+      // s_server prints ACCEPT once it holds the port; before that the
+      // port may answer for another process that took it meanwhile.
+      if (ReadFileBytes(scratch_.file("s_server.log")).find("ACCEPT\n") !=
+              std::string::npos &&
+          AcceptsConnections(port_)) {
         return true;
       }
       if (process_->hasExited()) {

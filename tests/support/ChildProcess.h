@@ -29,6 +29,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  // The program's process id.
+  pid_t pid() const noexcept { return pid_; }
+
   // Whether the program has ended on its own.
   bool hasExited() noexcept;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -27,6 +28,10 @@ const std::vector<Listener> _listeners = {
     Listener::expired,   Listener::notYetValid, Listener::legacyTlsOnly};
 
 bool SpeaksTls(Listener listener) { return listener != Listener::http; }
+
+bool WritesItsPidFile(const std::string& pidPath, pid_t pid) {
+  return ReadFileBytes(pidPath) == std::to_string(pid) + "\n";
+}
 
 std::string Port(int port) { return std::to_string(port); }
 
@@ -171,13 +176,18 @@ std::string NginxServer::url(Listener listener, const std::string& target,
 }
 
 bool NginxServer::startOnce(const std::string& configPath) {
+  const std::string pidPath = prefix_ + "/nginx.pid";
+  std::remove(pidPath.c_str());
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{_nginxProgram, "-p", prefix_ + "/", "-c",
                                configPath, "-e", prefix_ + "/logs/error.log"},
       prefix_ + "/logs/nginx.out");
   const auto deadline = std::chrono::steady_clock::now() + _startTimeout;
   for (;;) {
-    bool ready = true;
+    // nginx writes its pid file only once it holds every listening socket.
+    // Until then a port may answer for another process that took it after
+    // it was chosen, while nginx is still retrying to bind it.
+    bool ready = WritesItsPidFile(pidPath, process_->pid());
     for (const auto& listener : ports_) {
       ready = ready && AcceptsConnections(listener.second);
     }
