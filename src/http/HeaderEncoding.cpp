@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VARNHOLT_ENCODE_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace varnholt::http {
 namespace {
@@ -26,12 +30,44 @@ bool NeedsEscape(unsigned char c) noexcept {
   return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
+#if defined(VARNHOLT_ENCODE_AVX2)
+// The bytes of chunk that are control bytes (the tab included) or 0x7F.
+__attribute__((target("avx2"))) __m256i Candidates(__m256i chunk) noexcept {
+  const __m256i control =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(chunk, _mm256_set1_epi8(0x1F)), chunk);
+  return _mm256_or_si256(control,
+                         _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(0x7F)));
+}
+
+// Skips, 64 bytes at a time, the blocks from `from` on that hold no control
+// byte and no 0x7F; returns where the first other block starts.
+__attribute__((target("avx2"))) std::size_t SkipPlainBlocksAvx2(
+    const char* data, std::size_t size, std::size_t from) noexcept {
+  std::size_t i = from;
+  for (; i + 64 <= size; i += 64) {
+    const __m256i low =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i high =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    const __m256i candidates =
+        _mm256_or_si256(Candidates(low), Candidates(high));
+    if (_mm256_testz_si256(candidates, candidates) == 0) break;
+  }
+  return i;
+}
+#endif
+
 // The position of the first byte at or after `from` that needs escaping, or
-// size. Header values rarely hold one, so the scan is what Encode costs:
-// with SSE2 it looks at 16 bytes at a time for a control byte or 0x7F and
-// only then at single bytes (a tab is a control byte that stays).
+// size. Header values rarely hold one, so the scan is what Encode costs: it
+// skips 64 bytes at a time with AVX2 where the processor has it, then looks
+// at 16 bytes at a time with SSE2 for a control byte or 0x7F, and only then
+// at single bytes (a tab is a control byte that stays).
 std::size_t FindEscape(const char* data, std::size_t size, std::size_t from) {
   std::size_t i = from;
+#if defined(VARNHOLT_ENCODE_AVX2)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2) i = SkipPlainBlocksAvx2(data, size, i);
+#endif
 #if defined(__SSE2__)
   const __m128i highestControl = _mm_set1_epi8(0x1F);
   const __m128i deleteCharacter = _mm_set1_epi8(0x7F);

@@ -5,8 +5,8 @@
 
 namespace varnholt::platform {
 
-// Validates UTF-8 sixteen bytes at a time where the processor allows it
-// (SSSE3: the lookup-table method of Keiser and Lemire). Returns a length
+// Validates UTF-8 thirty-two bytes at a time where the processor allows it
+// (AVX2: the lookup-table method of Keiser and Lemire). Returns a length
 // n <= size such that text[0, n) is well-formed and ends between two
 // characters; n stops short of the first ill-formed sequence, possibly by up
 // to a block, and is 0 where the processor has no such instructions. The

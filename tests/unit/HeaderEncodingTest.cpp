@@ -33,6 +33,28 @@ TEST(EncodeTest, EscapesEachByteValueByTheRule) {
   }
 }
 
+// Long values are scanned by blocks of 64 and 16 bytes: a byte is escaped
+// by the same rule at every offset of a value, wherever it falls in a block,
+// and after a tab that the scan of its block has stopped at.
+TEST(EncodeTest, EscapesEachByteValueAtEveryOffsetOfALongValue) {
+  const std::size_t length = 200;
+  for (const bool withTab : {false, true}) {
+    std::string plain(length, 'v');
+    if (withTab) plain[3] = '\t';
+    for (int value = 0; value < 256; ++value) {
+      const auto byte = static_cast<unsigned char>(value);
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string input = plain;
+        input[at] = static_cast<char>(byte);
+        const std::string expected =
+            plain.substr(0, at) + ExpectedEscape(byte) + plain.substr(at + 1);
+        ASSERT_EQ(expected, Encode(input)) << "byte " << value << " at " << at
+                                           << (withTab ? ", tab at 3" : "");
+      }
+    }
+  }
+}
+
 TEST(EncodeTest, EscapesTheWellKnownControlCharacters) {
   EXPECT_EQ("%00", Encode(std::string(1, '\0')));
   EXPECT_EQ("%0a", Encode("\n"));

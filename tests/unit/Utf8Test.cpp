@@ -70,7 +70,7 @@ TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
   EXPECT_EQ(0u, ValidUtf8PrefixLength("\x80"));
 }
 
-// Long texts go through the validation by blocks of sixteen bytes: every
+// Long texts go through the validation by blocks of 32 bytes: every
 // ill-formed sequence is found at every offset, after prefixes of every kind
 // of character, whether it falls inside a block or across two.
 TEST(Utf8Test, FindsEachErrorAtEveryOffsetOfALongText) {
