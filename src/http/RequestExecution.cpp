@@ -44,9 +44,10 @@ std::string PlatformFailureText(const platform::PlatformException& caught) {
 platform::HttpResponse Send(platform::HttpClient& client,
                             const std::string& method,
                             const platform::UnicodeString& url,
-                            const std::string& body) {
+                            const std::string& body,
+                            const NarrowTextReader& narrow) {
   // Whole-text comparisons: "POST" followed by a NUL and more is no "POST".
-  if (method == "POST") return client.sendPost(url, NarrowToUnicode(body));
+  if (method == "POST") return client.sendPost(url, narrow.read(body));
   if (method == "GET") return client.sendGet(url);
   if (method == "DELETE") return client.sendDelete(url);
   throw FailureReport(std::string(kRequestFailurePrefix) + "unknown method");
@@ -62,13 +63,14 @@ std::pair<int, std::string> ExecuteRequest(
     // libcurl keeps no process-wide set of TLS versions: every connection
     // the client opens allows TLS 1.2 (and newer) by its own minimum.
     platform::HttpClient client;
-    const platform::UnicodeString target = NarrowToUnicode(url);
+    const NarrowTextReader narrow;
+    const platform::UnicodeString target = narrow.read(url);
     for (const auto& [name, value] : headers) {
-      const platform::UnicodeString escapedValue =
-          NarrowToUnicode(Encode(value));
-      client.addHeader(NarrowToUnicode(name), escapedValue);
+      const platform::UnicodeString escapedValue = narrow.read(Encode(value));
+      client.addHeader(narrow.read(name), escapedValue);
     }
-    platform::HttpResponse response = Send(client, method, target, body);
+    platform::HttpResponse response =
+        Send(client, method, target, body, narrow);
     const int status = response.statusCode();
     return {status, UnicodeToNarrow(std::move(response).readAsString())};
   } catch (const std::exception&) {

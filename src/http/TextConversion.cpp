@@ -13,8 +13,12 @@ const char* const kConversionFailureMessage =
     "Conversion from WideChar to MultiByte failed.  Please check the content "
     "of the string and/or locale settings.";
 
-platform::UnicodeString NarrowToUnicode(const std::string& narrow) {
-  return platform::MultiByteToUnicode(narrow, platform::SystemCodeset());
+NarrowTextReader::NarrowTextReader()
+    : systemCodeset_(platform::SystemCodeset()) {}
+
+platform::UnicodeString NarrowTextReader::read(
+    const std::string& narrow) const {
+  return platform::MultiByteToUnicode(narrow, systemCodeset_);
 }
 
 std::string UnicodeToNarrow(platform::UnicodeString text) {

@@ -8,9 +8,20 @@
 namespace varnholt::http {
 
 // Reads the caller's narrow text in the system's narrow encoding (see
-// platform::SystemCodeset). The whole text is converted, NUL bytes included;
-// bytes that are not valid in that encoding become U+FFFD.
-platform::UnicodeString NarrowToUnicode(const std::string& narrow);
+// platform::SystemCodeset), which it looks up once, when it is made: all the
+// arguments of one call are read in the same encoding, and the environment
+// is not searched again for each header.
+class NarrowTextReader {
+ public:
+  NarrowTextReader();
+
+  // The whole text is converted, NUL bytes included; bytes that are not
+  // valid in the encoding become U+FFFD.
+  platform::UnicodeString read(const std::string& narrow) const;
+
+ private:
+  std::string systemCodeset_;
+};
 
 // Writes text as narrow text in the calling thread's narrow encoding (see
 // platform::ThreadCodeset). A character that encoding cannot represent

@@ -1,7 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include <algorithm>
 #include <atomic>
-#include <string_view>
 
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
@@ -30,8 +30,9 @@ void HttpClient::addHeader(const UnicodeString& name,
   if (!IsHttpToken(name.utf8())) {
     throw PlatformError("The header name is not valid: it must be a token");
   }
-  if (value.utf8().find_first_of(std::string_view("\r\n\0", 3)) !=
-      std::string::npos) {
+  const std::string& text = value.utf8();
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return c == '\r' || c == '\n' || c == '\0'; })) {
     throw PlatformError(
         "The header value is not valid: it holds CR, LF or NUL");
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "LocaleSupport.h"
@@ -18,22 +19,37 @@ const std::string kEAcute = "\xC3\xA9";
 const std::string kEuro = "\xE2\x82\xAC";
 const std::string kFffd = "\xEF\xBF\xBD";
 
-TEST(NarrowToUnicodeTest, ReadsTheSystemEncoding) {
+TEST(NarrowTextReaderTest, ReadsTheSystemEncoding) {
   const auto& latin1 = GetLatin1Locale();
   {
     const ScopedEnvironment environment(
         {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
-    EXPECT_EQ("caf" + kEAcute, NarrowToUnicode("caf\xE9").utf8());
+    EXPECT_EQ("caf" + kEAcute, NarrowTextReader().read("caf\xE9").utf8());
   }
   const ScopedEnvironment environment({{"LC_ALL", "C"}});
-  EXPECT_EQ("caf" + kEAcute, NarrowToUnicode("caf" + kEAcute).utf8());
-  EXPECT_EQ("caf" + kFffd, NarrowToUnicode("caf\xE9").utf8());
+  EXPECT_EQ("caf" + kEAcute, NarrowTextReader().read("caf" + kEAcute).utf8());
+  EXPECT_EQ("caf" + kFffd, NarrowTextReader().read("caf\xE9").utf8());
 }
 
-TEST(NarrowToUnicodeTest, ConvertsTheWholeTextNulIncluded) {
+// One call's arguments are all read in one encoding: the one the
+// environment named when the call began.
+TEST(NarrowTextReaderTest, KeepsTheEncodingItWasMadeWith) {
+  const auto& latin1 = GetLatin1Locale();
+  std::optional<NarrowTextReader> reader;
+  {
+    const ScopedEnvironment environment(
+        {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
+    reader.emplace();
+  }
+  const ScopedEnvironment utf8({{"LC_ALL", "C"}});
+  EXPECT_EQ("caf" + kEAcute, reader->read("caf\xE9").utf8());
+  EXPECT_EQ("caf" + kFffd, NarrowTextReader().read("caf\xE9").utf8());
+}
+
+TEST(NarrowTextReaderTest, ConvertsTheWholeTextNulIncluded) {
   const ScopedEnvironment environment({{"LC_ALL", "C"}});
   const std::string withNul("{\"a\":\"\0\"}", 9);
-  EXPECT_EQ(withNul, NarrowToUnicode(withNul).utf8());
+  EXPECT_EQ(withNul, NarrowTextReader().read(withNul).utf8());
 }
 
 TEST(UnicodeToNarrowTest, WritesTheThreadEncodingWithoutBestFit) {
