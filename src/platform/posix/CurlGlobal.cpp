@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <string>
 
 #include "platform/PlatformException.h"
@@ -10,9 +9,10 @@
 namespace varnholt::platform {
 
 void EnsureCurlInitialised() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  // A function-local static is initialised once, under the compiler's
+  // guard; afterwards reading it is one load, where std::call_once would
+  // set up thread-local state on every call.
+  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (result != CURLE_OK) {
     throw PlatformError(std::string("libcurl could not be initialised: ") +
                         curl_easy_strerror(result));

@@ -21,6 +21,7 @@ namespace varnholt::platform {
 namespace {
 
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
+constexpr char kAcceptEncoding[] = "Accept-Encoding: gzip, deflate, br, zstd";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
 
 struct HeaderListDeleter {
@@ -187,6 +188,7 @@ HeaderList BuildHeaderList(const Headers& headers, const Request& request) {
   HeaderList list;
   bool hasContentType = false;
   bool hasExpect = false;
+  bool hasAcceptEncoding = false;
   for (const auto& header : headers) {
     if (!request.withCredentials && IsCredentialHeader(header.name)) {
       continue;
@@ -194,10 +196,16 @@ HeaderList BuildHeaderList(const Headers& headers, const Request& request) {
     hasContentType =
         hasContentType || SameHeaderName(header.name, "Content-Type");
     hasExpect = hasExpect || SameHeaderName(header.name, "Expect");
+    hasAcceptEncoding =
+        hasAcceptEncoding || SameHeaderName(header.name, "Accept-Encoding");
     // libcurl drops a "Name:" line; "Name;" is how it sends an empty value.
     Append(list, header.value.empty() ? header.name + ";"
                                       : header.name + ": " + header.value);
   }
+  // The codings that ContentDecoder undoes, unless the caller names its own.
+  // A header of ours rather than CURLOPT_ACCEPT_ENCODING, which makes
+  // libcurl do more work on every transfer for a decoding it does not do.
+  if (!hasAcceptEncoding) Append(list, kAcceptEncoding);
   if (request.content != nullptr) {
     if (!hasContentType) {
       Append(list, std::string("Content-Type: ") + kJsonContentType);
@@ -248,10 +256,9 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.url.scheme == "https") trust.applyTo(curl);
-  // Advertise the codings that ContentDecoder undoes; it decodes the body,
-  // as libcurl does not notice a compressed stream that ends early. A
-  // caller's own Accept-Encoding header replaces the advertisement.
-  SetOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
+  // ContentDecoder decodes the body, as libcurl does not notice a
+  // compressed stream that ends early (the header list advertises what it
+  // undoes).
   SetOption(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   SetOption(curl, CURLOPT_TIMEOUT_MS,
             static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
