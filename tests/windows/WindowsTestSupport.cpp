@@ -3,29 +3,12 @@
 #include <Varnholt.h>
 
 #include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "WireRequest.h"
 
 namespace varnholt::windows_tests {
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
-}  // namespace
 
 void PrintTo(const Outcome& outcome, std::ostream* os) {
   if (outcome.failed) {
@@ -54,57 +37,22 @@ Outcome Call(const std::string& method, const std::string& url,
 
 std::optional<std::string> EchoedRequest::header(std::string_view name) const {
   for (const auto& [headerName, value] : headers) {
-    if (EqualsIgnoringCase(headerName, name)) return value;
+    if (varnholt_test::SameHeaderName(headerName, std::string(name))) {
+      return value;
+    }
   }
   return std::nullopt;
 }
 
 EchoedRequest ParseEcho(std::string_view echoed) {
-  EchoedRequest request;
-  const std::size_t headEnd = echoed.find("\r\n\r\n");
-  if (headEnd == std::string_view::npos) return request;
-  request.body = std::string(echoed.substr(headEnd + 4));
-  const std::string_view head = echoed.substr(0, headEnd);
-  std::size_t lineEnd = head.find("\r\n");
-  const std::string_view requestLine = head.substr(0, lineEnd);
-  const std::size_t space = requestLine.find(' ');
-  request.method = std::string(requestLine.substr(0, space));
-  const std::size_t targetEnd = requestLine.find(' ', space + 1);
-  request.target =
-      std::string(requestLine.substr(space + 1, targetEnd - space - 1));
-  while (lineEnd != std::string_view::npos) {
-    const std::size_t start = lineEnd + 2;
-    lineEnd = head.find("\r\n", start);
-    const std::string_view line = head.substr(
-        start, lineEnd == std::string_view::npos ? std::string_view::npos
-                                                 : lineEnd - start);
-    const std::size_t colon = line.find(':');
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                 std::string(value));
+  try {
+    varnholt_test::WireRequest request =
+        varnholt_test::ParseWireRequest(std::string(echoed));
+    return {std::move(request.method), std::move(request.target),
+            std::move(request.headers), std::move(request.body)};
+  } catch (const std::runtime_error&) {
+    return {};  // not an echo: the expectations on its parts fail
   }
-  return request;
-}
-
-std::string HexEncoded(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 0x0F]);
-  }
-  return out;
-}
-
-std::string HexDecoded(std::string_view hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(
-        static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
-  }
-  return out;
 }
 
 std::string QueryEncoded(std::string_view text) {

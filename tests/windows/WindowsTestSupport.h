@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HexText.h"
 #include "ServerUrl.h"
 
 namespace varnholt::windows_tests {
@@ -38,9 +39,6 @@ struct EchoedRequest {
 };
 
 EchoedRequest ParseEcho(std::string_view echoed);
-
-std::string HexEncoded(std::string_view bytes);
-std::string HexDecoded(std::string_view hex);
 
 // Percent-encodes every byte but letters and digits, for a query value.
 std::string QueryEncoded(std::string_view text);
