@@ -1,15 +1,19 @@
-# The test service of the consumer, example and tool checks: nginx (Debian's
-# /usr/sbin/nginx) with a prefix of its own, serving plain HTTP on 127.0.0.1
-# on a free port. Sourced by check-consumers.
+# The test service of the consumer, example and tool checks, and the
+# demo's JSON service: nginx (Debian's /usr/sbin/nginx) with a prefix of its
+# own on 127.0.0.1 on a free port, over plain HTTP or, given a PKI directory
+# (server.crt and server.key, as tests/support/make-test-pki.sh makes them),
+# over HTTPS. Sourced by check-consumers and scripts/demo.
 #
-#   StartTestService DIR   starts it with its files in DIR; sets
-#                          test_service_url (http://127.0.0.1:PORT) and
-#                          test_service_pid
+#   StartTestService DIR [PKI]
+#                          starts it with its files in DIR; sets
+#                          test_service_url (http://127.0.0.1:PORT, or
+#                          https:// with PKI) and test_service_pid
 #   StopTestService        stops it (by its pid) and waits for it to end
 #
 # What it answers:
-#   GET  /items     200 [{"id":1,"name":"gear"},{"id":2,"name":"spring"}]
-#   POST /items     201 {"id":3,"received":BODY}
+#   GET    /items   200 [{"id":1,"name":"gear"},{"id":2,"name":"spring"}]
+#   POST   /items   201 {"id":3,"received":BODY}
+#   DELETE /items/1 200 {"deleted":1}
 #   ANY  /echo      200 method=M one=H1 two=H2 type=T length=L body=BODY
 #                   (H1, H2: the X-One and X-Two headers; T, L: the
 #                   request's Content-Type and Content-Length)
@@ -21,6 +25,7 @@
 test_service_url=""
 test_service_pid=""
 _test_service_dir=""
+_test_service_pki=""
 
 # True when something accepts TCP connections on 127.0.0.1:PORT.
 _TestServicePortAnswers() {
@@ -31,7 +36,13 @@ _TestServicePortAnswers() {
 # since nginx's `return` cannot show it; $request_body is filled for
 # locations that pass the request on.
 _WriteTestServiceConfig() {
-  local port=$1 root=$_test_service_dir
+  local port=$1 root=$_test_service_dir listen=$1
+  if [[ -n $_test_service_pki ]]; then
+    listen="$port ssl;
+    ssl_certificate $_test_service_pki/server.crt;
+    ssl_certificate_key $_test_service_pki/server.key;
+    ssl_protocols TLSv1.2 TLSv1.3"
+  fi
   cat >"$root/nginx.conf" <<CONF
 daemon off;
 master_process off;
@@ -50,7 +61,7 @@ http {
   charset utf-8;
   charset_types application/json text/plain;
   server {
-    listen 127.0.0.1:$port;
+    listen 127.0.0.1:$listen;
     location = /items {
       if (\$request_method = GET) {
         return 200 '[{"id":1,"name":"gear"},{"id":2,"name":"spring"}]';
@@ -64,6 +75,9 @@ http {
       proxy_set_header X-Echo-Length \$content_length;
       proxy_set_header X-Echo-Body \$request_body;
       proxy_pass http://unix:$root/inner.sock;
+    }
+    location = /items/1 {
+      return 200 '{"deleted":1}';
     }
     location = /broken {
       return 503 '{"error":"unavailable"}';
@@ -103,6 +117,7 @@ _WaitForTestService() {
 
 StartTestService() {
   _test_service_dir=$1
+  _test_service_pki=${2:-}
   mkdir -p "$_test_service_dir"
   local attempt port
   for attempt in $(seq 1 20); do
@@ -114,7 +129,7 @@ StartTestService() {
       -e "$_test_service_dir/error.log" </dev/null >>"$_test_service_dir/output.log" 2>&1 &
     test_service_pid=$!
     if _WaitForTestService "$port"; then
-      test_service_url=http://127.0.0.1:$port
+      test_service_url=$([[ -n $_test_service_pki ]] && echo https || echo http)://127.0.0.1:$port
       return 0
     fi
     StopTestService
