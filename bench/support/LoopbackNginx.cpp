@@ -1,39 +1,12 @@
 #include "LoopbackNginx.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <stdexcept>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "FileContent.h"
-#include "LoopbackSocket.h"
+#include "NginxProcess.h"
 
 namespace varnholt_bench {
-namespace {
-
-using varnholt_test::AcceptsConnections;
-using varnholt_test::FreeLoopbackPort;
-
-const char* const _nginxProgram = "/usr/sbin/nginx";
-const int _startAttempts = 5;
-const std::chrono::seconds _startTimeout(10);
-
-// As root, nginx switches its workers to the configured user (nobody by
-// default), who could not read the private prefix; the current user can.
-std::string UserDirective() {
-  if (geteuid() != 0) return "";
-  const passwd* user = getpwuid(geteuid());
-  const group* userGroup = getgrgid(getegid());
-  if (user == nullptr || userGroup == nullptr) return "";
-  return std::string("user ") + user->pw_name + " " + userGroup->gr_name +
-         ";\n";
-}
-
-}  // namespace
 
 const std::string& LoopbackNginx::SmallJson() {
   static const std::string json =
@@ -63,20 +36,13 @@ const std::string& LoopbackNginx::LargeBody() {
 LoopbackNginx::LoopbackNginx() : pki_(MakeBenchPki(scratch_.path())) {
   const std::string& prefix = scratch_.path();
   varnholt_test::WriteFileBytes(prefix + "/html/large", LargeBody());
-  varnholt_test::WriteFileBytes(prefix + "/logs/.keep", "");
-  for (const char* temporary : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
-    varnholt_test::WriteFileBytes(prefix + "/temp/" + temporary + "/.keep", "");
-  }
-  for (int attempt = 1; attempt <= _startAttempts; ++attempt) {
-    httpPort_ = FreeLoopbackPort();
-    httpsPort_ = FreeLoopbackPort();
-    if (httpsPort_ == httpPort_) continue;
-    varnholt_test::WriteFileBytes(prefix + "/nginx.conf", configuration());
-    if (startOnce()) return;
-  }
-  throw std::runtime_error(
-      "nginx did not start:\n" +
-      varnholt_test::ReadFileBytes(prefix + "/logs/nginx.out"));
+  varnholt_test::RunningNginx nginx = varnholt_test::StartNginx(
+      prefix, 2, [this](const std::vector<int>& ports) {
+        httpPort_ = ports[0];
+        httpsPort_ = ports[1];
+        return configuration();
+      });
+  process_ = std::move(nginx.process);
 }
 
 LoopbackNginx::~LoopbackNginx() = default;
@@ -89,32 +55,6 @@ std::string LoopbackNginx::httpsUrl(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(httpsPort_) + path;
 }
 
-bool LoopbackNginx::startOnce() {
-  const std::string& prefix = scratch_.path();
-  const std::string pidPath = prefix + "/nginx.pid";
-  std::remove(pidPath.c_str());
-  process_ = std::make_unique<varnholt_test::ChildProcess>(
-      std::vector<std::string>{_nginxProgram, "-p", prefix + "/", "-c",
-                               prefix + "/nginx.conf", "-e",
-                               prefix + "/logs/error.log"},
-      prefix + "/logs/nginx.out");
-  const auto deadline = std::chrono::steady_clock::now() + _startTimeout;
-  // nginx writes its pid file only once it holds both listening sockets;
-  // before that a port may answer for another process that took it.
-  while (!(varnholt_test::ReadFileBytes(pidPath) ==
-               std::to_string(process_->pid()) + "\n" &&
-           AcceptsConnections(httpPort_) && AcceptsConnections(httpsPort_))) {
-    // Exited: most likely a port was taken meanwhile.
-    if (process_->hasExited()) return false;
-    if (std::chrono::steady_clock::now() > deadline) {
-      process_->stop();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 std::string LoopbackNginx::configuration() const {
   const std::string& prefix = scratch_.path();
   const std::string routes =
@@ -123,16 +63,11 @@ std::string LoopbackNginx::configuration() const {
       "'; }\n"
       "    location = /large { default_type 'text/plain; charset=utf-8'; }\n";
   return "daemon off;\nmaster_process on;\nworker_processes 8;\n" +
-         UserDirective() + "pid " + prefix + "/nginx.pid;\n" + "error_log " +
-         prefix + "/logs/error.log warn;\n" +
+         varnholt_test::NginxMainDirectives(prefix) +
          "events { worker_connections 4096; }\n" +
          "http {\n"
-         "  access_log off;\n"
-         "  client_body_temp_path " +
-         prefix + "/temp/body;\n" + "  proxy_temp_path " + prefix +
-         "/temp/proxy;\n" + "  fastcgi_temp_path " + prefix +
-         "/temp/fastcgi;\n" + "  uwsgi_temp_path " + prefix + "/temp/uwsgi;\n" +
-         "  scgi_temp_path " + prefix + "/temp/scgi;\n" +
+         "  access_log off;\n" +
+         varnholt_test::NginxTemporaryPaths(prefix) +
          "  server_tokens off;\n"
          "  types { }\n"
          "  default_type application/octet-stream;\n"

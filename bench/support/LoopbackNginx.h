@@ -42,7 +42,6 @@ class LoopbackNginx {
 
  private:
   std::string configuration() const;
-  bool startOnce();
 
   varnholt_test::ScratchDirectory scratch_{"bench-nginx"};
   BenchPki pki_;

@@ -1,25 +1,15 @@
 #include "NginxServer.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <stdexcept>
-#include <thread>
+#include <utility>
 
 #include "FileContent.h"
-#include "LoopbackSocket.h"
+#include "NginxProcess.h"
 
 namespace varnholt_test {
 namespace {
 
 using namespace std::string_literals;
 
-const char* const _nginxProgram = "/usr/sbin/nginx";
-const int _startAttempts = 5;
-const std::chrono::seconds _startTimeout(10);
 const int _longestHopChain = 51;
 
 const std::vector<Listener> _listeners = {
@@ -28,10 +18,6 @@ const std::vector<Listener> _listeners = {
     Listener::expired,   Listener::notYetValid, Listener::legacyTlsOnly};
 
 bool SpeaksTls(Listener listener) { return listener != Listener::http; }
-
-bool WritesItsPidFile(const std::string& pidPath, pid_t pid) {
-  return ReadFileBytes(pidPath) == std::to_string(pid) + "\n";
-}
 
 std::string Port(int port) { return std::to_string(port); }
 
@@ -84,20 +70,6 @@ std::string CommonRoutes(int echoPort, int httpsPort) {
   return routes;
 }
 
-// Running as root, nginx hands its temporary directories to the configured
-// user; naming the current one keeps that working in a user namespace too.
-std::string UserDirective() {
-  if (geteuid() != 0) {
-    return "";
-  }
-  const passwd* user = getpwuid(geteuid());
-  const group* userGroup = getgrgid(getegid());
-  if (user == nullptr || userGroup == nullptr) {
-    return "";
-  }
-  return "user "s + user->pw_name + " " + userGroup->gr_name + ";\n";
-}
-
 }  // namespace
 
 const std::string& NginxServer::LargeBody() {
@@ -146,25 +118,16 @@ NginxServer::NginxServer(const std::string& prefix, const TestPki& pki,
   for (const TextRoute& text : TextRoutes()) {
     WriteFileBytes(prefix_ + "/html" + text.route, text.bytes);
   }
-  for (const char* temporary : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
-    WriteFileBytes(prefix_ + "/temp/" + temporary + "/.keep", "");
-  }
-  WriteFileBytes(prefix_ + "/logs/.keep", "");
 
-  std::string configPath = prefix_ + "/nginx.conf";
-  for (int attempt = 1; attempt <= _startAttempts; ++attempt) {
-    ports_.clear();
-    for (Listener listener : _listeners) {
-      ports_[listener] = FreeLoopbackPort();
-    }
-    WriteFileBytes(configPath, configuration(pki, echoPort));
-    if (startOnce(configPath)) {
-      return;
-    }
-  }
-  throw std::runtime_error("nginx did not start:\n" +
-                           ReadFileBytes(prefix_ + "/logs/error.log") +
-                           ReadFileBytes(prefix_ + "/logs/nginx.out"));
+  RunningNginx nginx = StartNginx(
+      prefix_, _listeners.size(), [&](const std::vector<int>& ports) {
+        ports_.clear();
+        for (std::size_t i = 0; i < _listeners.size(); ++i) {
+          ports_[_listeners[i]] = ports[i];
+        }
+        return configuration(pki, echoPort);
+      });
+  process_ = std::move(nginx.process);
 }
 
 NginxServer::~NginxServer() = default;
@@ -175,74 +138,22 @@ std::string NginxServer::url(Listener listener, const std::string& target,
          Port(port(listener)) + target;
 }
 
-bool NginxServer::startOnce(const std::string& configPath) {
-  const std::string pidPath = prefix_ + "/nginx.pid";
-  std::remove(pidPath.c_str());
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{_nginxProgram, "-p", prefix_ + "/", "-c",
-                               configPath, "-e", prefix_ + "/logs/error.log"},
-      prefix_ + "/logs/nginx.out");
-  const auto deadline = std::chrono::steady_clock::now() + _startTimeout;
-  for (;;) {
-    // nginx writes its pid file only once it holds every listening socket.
-    // Until then a port may answer for another process that took it after
-    // it was chosen, while nginx is still retrying to bind it.
-    bool ready = WritesItsPidFile(pidPath, process_->pid());
-    for (const auto& listener : ports_) {
-      ready = ready && AcceptsConnections(listener.second);
-    }
-    if (ready) {
-      return true;
-    }
-    // Exited: most likely a port was taken meanwhile; the caller retries
-    // with other ports.
-    if (process_->hasExited()) {
-      return false;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      process_->stop();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
 std::string NginxServer::configuration(const TestPki& pki, int echoPort) const {
-  std::string config = "daemon off;\nmaster_process off;\n" + UserDirective() +
-                       "pid " + prefix_ +
-                       "/nginx.pid;\n"
-                       "error_log " +
-                       prefix_ +
-                       "/logs/error.log warn;\n"
-                       "events { worker_connections 1024; }\n"
-                       "http {\n"
-                       "  access_log " +
-                       prefix_ +
-                       "/logs/access.log;\n"
-                       "  client_body_temp_path " +
-                       prefix_ +
-                       "/temp/body;\n"
-                       "  proxy_temp_path " +
-                       prefix_ +
-                       "/temp/proxy;\n"
-                       "  fastcgi_temp_path " +
-                       prefix_ +
-                       "/temp/fastcgi;\n"
-                       "  uwsgi_temp_path " +
-                       prefix_ +
-                       "/temp/uwsgi;\n"
-                       "  scgi_temp_path " +
-                       prefix_ +
-                       "/temp/scgi;\n"
-                       "  server_tokens off;\n"
-                       "  types { }\n"
-                       "  default_type application/octet-stream;\n"
-                       "  client_max_body_size 16m;\n"
-                       "  root " +
-                       prefix_ +
-                       "/html;\n"
-                       "  upstream echo { server 127.0.0.1:" +
-                       Port(echoPort) + "; keepalive 64; }\n";
+  std::string config =
+      "daemon off;\nmaster_process off;\n" + NginxMainDirectives(prefix_) +
+      "events { worker_connections 1024; }\n"
+      "http {\n"
+      "  access_log " +
+      prefix_ + "/logs/access.log;\n" + NginxTemporaryPaths(prefix_) +
+      "  server_tokens off;\n"
+      "  types { }\n"
+      "  default_type application/octet-stream;\n"
+      "  client_max_body_size 16m;\n"
+      "  root " +
+      prefix_ +
+      "/html;\n"
+      "  upstream echo { server 127.0.0.1:" +
+      Port(echoPort) + "; keepalive 64; }\n";
   const std::map<Listener, std::string> certificates = {
       {Listener::https, "server"},
       {Listener::wrongHost, "wronghost"},

@@ -105,7 +105,6 @@ class NginxServer {
 
  private:
   std::string configuration(const TestPki& pki, int echoPort) const;
-  bool startOnce(const std::string& configPath);
 
   std::string prefix_;
   std::map<Listener, int> ports_;
