@@ -8,6 +8,9 @@ namespace varnholt_test {
 namespace {
 
 const std::string _headEnd = "\r\n\r\n";
+const std::chrono::seconds _oneSecond(1);
+// Ample for a client on loopback to read a reply, even under a sanitizer.
+const std::chrono::milliseconds _idleMoment(200);
 
 const FaultReply _notFound = {
     "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
@@ -34,9 +37,10 @@ FaultServer::~FaultServer() { stop(); }
 
 void FaultServer::wakeWorkers() { changed_.notify_all(); }
 
-void FaultServer::route(const std::string& target, FaultReply reply) {
+void FaultServer::route(const std::string& target, FaultReply reply,
+                        std::string unsolicited) {
   std::lock_guard<std::mutex> lock(mutex_);
-  routes_[target] = std::move(reply);
+  routes_[target] = {std::move(reply), std::move(unsolicited)};
 }
 
 std::vector<std::string> FaultServer::requests() const {
@@ -47,6 +51,13 @@ std::vector<std::string> FaultServer::requests() const {
 std::size_t FaultServer::closedConnections() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return closed_;
+}
+
+bool FaultServer::awaitUnsolicited(std::size_t count,
+                                   std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, limit,
+                           [&] { return unsolicitedSent_ >= count; });
 }
 
 bool FaultServer::awaitClosedConnections(std::size_t count,
@@ -66,11 +77,13 @@ void FaultServer::serveConnection(int connection) {
       }
     }
     FaultReply reply = _notFound;
+    std::string unsolicited;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto found = routes_.find(TargetOf(pending));
       if (found != routes_.end()) {
-        reply = found->second;
+        reply = found->second.reply;
+        unsolicited = found->second.unsolicited;
       }
     }
     std::size_t length = headEnd + _headEnd.size();
@@ -93,6 +106,17 @@ void FaultServer::serveConnection(int connection) {
     }
     switch (reply.ending) {
       case FaultReply::Ending::keepAlive:
+        if (!unsolicited.empty()) {
+          if (!wait(_idleMoment) || !SendAll(connection, unsolicited)) {
+            finish(connection, false);
+            return;
+          }
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++unsolicitedSent_;
+          }
+          changed_.notify_all();
+        }
         continue;
       case FaultReply::Ending::close:
         finish(connection, false);
@@ -113,20 +137,19 @@ bool FaultServer::deliver(int connection, const FaultReply& reply) {
     return SendAll(connection, reply.bytes);
   }
   if (reply.pace == FaultReply::Pace::oneSecondLate) {
-    return waitOneSecond() && SendAll(connection, reply.bytes);
+    return wait(_oneSecond) && SendAll(connection, reply.bytes);
   }
   for (char byte : reply.bytes) {
-    if (!SendAll(connection, std::string(1, byte)) || !waitOneSecond()) {
+    if (!SendAll(connection, std::string(1, byte)) || !wait(_oneSecond)) {
       return false;
     }
   }
   return true;
 }
 
-bool FaultServer::waitOneSecond() {
+bool FaultServer::wait(std::chrono::milliseconds pause) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return !changed_.wait_for(lock, std::chrono::seconds(1),
-                            [&] { return stopping_; });
+  return !changed_.wait_for(lock, pause, [&] { return stopping_; });
 }
 
 void FaultServer::holdSilently(int connection) {

@@ -3,8 +3,8 @@
 // HTTP, sent at once or one byte a second, after the whole request or
 // after its head only, and then the connection kept alive, closed, reset
 // (SO_LINGER 0) or left silent. A reply may also wait a second and then
-// come whole. A target without a route gets a 404 and a
-// close.
+// come whole, and a kept-alive connection may then be sent bytes that
+// nobody asked for. A target without a route gets a 404 and a close.
 //
 // The server keeps what it read of each request and counts connections as
 // they open and close, so that a test can check what reached it and that a
@@ -49,14 +49,21 @@ class FaultServer : public LoopbackServer {
   ~FaultServer() override;
 
   // Scripts the reply to every request for `target` (the request target
-  // exactly as it arrives on the request line).
-  void route(const std::string& target, FaultReply reply);
+  // exactly as it arrives on the request line). With Ending::keepAlive,
+  // `unsolicited` bytes follow a moment after the reply, once the client
+  // has read it and the connection lies idle.
+  void route(const std::string& target, FaultReply reply,
+             std::string unsolicited = std::string());
 
   // What arrived of each request so far, raw, in order of arrival: the
   // whole request, or its head alone where the reply starts after the head.
   std::vector<std::string> requests() const;
 
   std::size_t closedConnections() const;
+
+  // Waits until unsolicited bytes have been sent `count` times, at most
+  // `limit`; whether they have.
+  bool awaitUnsolicited(std::size_t count, std::chrono::milliseconds limit);
 
   // Waits until at least `count` connections have been closed by the
   // client (or the server), at most `limit`; whether they have.
@@ -69,15 +76,20 @@ class FaultServer : public LoopbackServer {
   // Sends a reply's bytes; false when the client went away or the server
   // is stopping.
   bool deliver(int connection, const FaultReply& reply);
-  // Waits a second; false when the server is stopping meanwhile.
-  bool waitOneSecond();
+  // Waits `pause`; false when the server is stopping meanwhile.
+  bool wait(std::chrono::milliseconds pause);
   void holdSilently(int connection);
   void finish(int connection, bool resetting);
 
   std::condition_variable changed_;
-  std::map<std::string, FaultReply> routes_;  // guarded by mutex_
-  std::vector<std::string> requests_;         // guarded by mutex_
-  std::size_t closed_ = 0;                    // guarded by mutex_
+  struct Route {
+    FaultReply reply;
+    std::string unsolicited;
+  };
+  std::map<std::string, Route> routes_;  // guarded by mutex_
+  std::vector<std::string> requests_;    // guarded by mutex_
+  std::size_t closed_ = 0;               // guarded by mutex_
+  std::size_t unsolicitedSent_ = 0;      // guarded by mutex_
 };
 
 }  // namespace varnholt_test
