@@ -39,6 +39,20 @@ bool SameHeaderName(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+std::optional<std::string_view> HeaderLineValue(
+    std::string_view line, std::string_view name) noexcept {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos ||
+      !SameHeaderName(line.substr(0, colon), name)) {
+    return std::nullopt;
+  }
+  std::string_view value = line.substr(colon + 1);
+  const std::size_t start = value.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::string_view();
+  value.remove_prefix(start);
+  return value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+}
+
 bool IsCredentialHeader(std::string_view name) noexcept {
   return SameHeaderName(name, "Authorization") ||
          SameHeaderName(name, "Cookie");

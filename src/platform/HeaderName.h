@@ -1,6 +1,7 @@
 #ifndef VARNHOLT_PLATFORM_HEADERNAME_H_
 #define VARNHOLT_PLATFORM_HEADERNAME_H_
 
+#include <optional>
 #include <string_view>
 
 namespace varnholt::platform {
@@ -13,6 +14,12 @@ bool IsHttpToken(std::string_view name) noexcept;
 // Whether two header names are the same name: they compare without regard to
 // ASCII case.
 bool SameHeaderName(std::string_view a, std::string_view b) noexcept;
+
+// The value of a header line ("Name: value", as a response sends it) called
+// `name`, without the whitespace around it; nothing for a line of another
+// name.
+std::optional<std::string_view> HeaderLineValue(std::string_view line,
+                                                std::string_view name) noexcept;
 
 // Whether a header carries credentials (Authorization, Cookie), which are
 // not sent to another origin.

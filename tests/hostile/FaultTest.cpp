@@ -2,6 +2,8 @@
 // "Http Request: " and a reason, never with a crash, a hang or a partial
 // body passed off as the result.
 
+#include <curl/curl.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,30 @@ TEST(FoldedHeaderTest, AfterAnEarlierCallEndsCleanly) {
   EXPECT_TRUE(Returned(folded) || FailedInClient(folded));
   if (Returned(folded)) {
     EXPECT_EQ("ok", folded.body);
+  }
+}
+
+// Whitespace between the status line and the first field: a client may
+// reject the message or skip those lines. libcurl 8 skips them; 7.88 stops,
+// and the failure then says what the server sent, not that the caller gave
+// libcurl a bad argument.
+TEST(WhitespaceBeforeFirstFieldTest, IsSkippedOrNamedAsTheServersFault) {
+  FaultServer server;
+  server.route("/leading", {"HTTP/1.1 200 OK\r\n leading: space\r\n"
+                            "Content-Length: 2\r\n\r\nok",
+                            Trigger::request, Pace::whole, Ending::close});
+
+  const CallOutcome outcome = Attempt("GET", server.url("/leading"), {});
+
+  if (curl_version_info(CURLVERSION_NOW)->version_num >= 0x080000) {
+    ASSERT_TRUE(Returned(outcome));
+    EXPECT_EQ(200, outcome.status);
+    EXPECT_EQ("ok", outcome.body);
+  } else {
+    EXPECT_TRUE(FailedWith(
+        outcome,
+        "Http Request: The server sent a response with whitespace between its "
+        "status line and its first header field"));
   }
 }
 

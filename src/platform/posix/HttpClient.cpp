@@ -13,6 +13,7 @@
 #include "platform/Utf8.h"
 #include "platform/posix/ContentDecoder.h"
 #include "platform/posix/CurlGlobal.h"
+#include "platform/posix/ResponseFraming.h"
 #include "platform/posix/ThreadTransferHandle.h"
 #include "platform/posix/TrustStore.h"
 #include "platform/posix/Url.h"
@@ -23,6 +24,16 @@ namespace {
 constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 constexpr char kAcceptEncoding[] = "Accept-Encoding: gzip, deflate, br, zstd";
 constexpr char kSendFailure[] = "An error occurred while sending the request.";
+constexpr char kMayHaveBeenProcessed[] =
+    "The connection closed after the request was sent and before any "
+    "response arrived: the server may or may not have processed the request";
+constexpr char kWhitespaceBeforeFirstField[] =
+    "The server sent a response with whitespace between its status line and "
+    "its first header field";
+constexpr char kMalformedHeader[] =
+    "The server sent a response with a malformed header block";
+constexpr char kDifferentLengths[] =
+    "The server sent a response with two different Content-Length values";
 
 struct HeaderListDeleter {
   void operator()(curl_slist* list) const noexcept {
@@ -57,6 +68,19 @@ struct Transfer {
   // line arrived). libcurl reports success for a connection that closes
   // after the status line or amid the headers.
   bool headersComplete = false;
+  // Whether a header block has begun and whether it has had a field line.
+  bool hasStatusLine = false;
+  bool hasField = false;
+  ResponseFraming framing;
+  // Whether the framing of the response leaves its connection in doubt: it
+  // is closed once the transfer has ended.
+  bool connectionInDoubt = false;
+  // A POST is never sent twice: libcurl sends a request again on a new
+  // connection when a reused one closes before any answer, but the server
+  // may have acted on the first.
+  bool sendsOnce = false;
+  int requestsStarted = 0;
+  bool resendRefused = false;
 };
 
 // Sizes the body buffer from the announced length (of the coded body), so
@@ -121,20 +145,31 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
   return length;
 }
 
-// The value of a header line called `name`, without the whitespace around
-// it; nothing for a line of another name.
-std::optional<std::string_view> HeaderValue(std::string_view line,
-                                            std::string_view name) noexcept {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos ||
-      !SameHeaderName(line.substr(0, colon), name)) {
-    return std::nullopt;
+// Judges the framing of a header block that has just ended: a final
+// response whose body cannot be delimited ends the transfer (false), and
+// one whose connection is in doubt has it closed afterwards.
+bool EndHeaderBlock(Transfer& transfer) noexcept {
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return true;  // an interim response; another follows
+  const ResponseFraming& framing = transfer.framing;
+  if (framing.lengthsDiffer() && !framing.lengthBesideTransferEncoding()) {
+    transfer.error = SendFailure(PlatformError(kDifferentLengths));
+    return false;
   }
-  std::string_view value = line.substr(colon + 1);
-  const std::size_t start = value.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::string_view();
-  value.remove_prefix(start);
-  return value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+  transfer.connectionInDoubt = framing.lengthBesideTransferEncoding();
+  return true;
+}
+
+// Called before each request goes out, a resent one included.
+int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
+                  int /*primaryPort*/, int /*localPort*/) noexcept {
+  auto* transfer = static_cast<Transfer*>(context);
+  if (++transfer->requestsStarted > 1 && transfer->sendsOnce) {
+    transfer->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 // Sees every header line, status lines and the empty line that ends a
@@ -145,23 +180,32 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
   const std::string_view line(data, size * count);
   if (line == "\r\n" || line == "\n") {
     transfer->headersComplete = true;
-  } else if (line.substr(0, 5) == "HTTP/") {
+    return EndHeaderBlock(*transfer) ? size * count : 0;
+  }
+  if (line.substr(0, 5) == "HTTP/") {
     transfer->headersComplete = false;
     transfer->contentEncoding.clear();
     transfer->hasLocation = false;
+    transfer->hasStatusLine = true;
+    transfer->hasField = false;
+    transfer->framing.restart();
   } else if (!transfer->headersComplete) {  // not a trailer of a chunked body
-    const auto coding = HeaderValue(line, "Content-Encoding");
-    const auto location = HeaderValue(line, "Location");
-    if (coding && !coding->empty()) {
-      try {
+    // A line that starts with whitespace continues the field before it.
+    if (line[0] == ' ' || line[0] == '\t') return size * count;
+    transfer->hasField = true;
+    const auto coding = HeaderLineValue(line, "Content-Encoding");
+    const auto location = HeaderLineValue(line, "Location");
+    try {
+      if (coding && !coding->empty()) {
         if (!transfer->contentEncoding.empty()) {
           transfer->contentEncoding += ", ";
         }
         transfer->contentEncoding.append(*coding);
-      } catch (...) {
-        transfer->error = std::current_exception();
-        return 0;
       }
+      transfer->framing.note(line);
+    } catch (...) {
+      transfer->error = std::current_exception();
+      return 0;
     }
     if (location && !location->empty()) transfer->hasLocation = true;
   }
@@ -216,9 +260,25 @@ HeaderList BuildHeaderList(const Headers& headers, const Request& request) {
   return list;
 }
 
-// The message of a failed transfer: libcurl's detailed text where it wrote
-// one, its general text for the code otherwise.
-std::string FailureMessage(CURLcode result, const char* errorBuffer) {
+[[noreturn]] void ThrowSendFailure(std::string reason) {
+  throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
+                          PlatformError(std::move(reason)));
+}
+
+// The message of a failed transfer: what went wrong where this client knows
+// it better than libcurl, libcurl's detailed text where it wrote one, its
+// general text for the code otherwise.
+std::string FailureMessage(CURLcode result, const Transfer& transfer,
+                           const char* errorBuffer) {
+  if (transfer.resendRefused) return kMayHaveBeenProcessed;
+  // Every option was accepted when it was set, so libcurl's "bad argument"
+  // comes from what the server sent: libcurl 7.88 refuses a line that
+  // starts with whitespace where no field precedes it to continue.
+  if (result == CURLE_BAD_FUNCTION_ARGUMENT) {
+    return transfer.hasStatusLine && !transfer.hasField
+               ? kWhitespaceBeforeFirstField
+               : kMalformedHeader;
+  }
   if (errorBuffer[0] != '\0') return errorBuffer;
   return curl_easy_strerror(result);
 }
@@ -267,6 +327,8 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_WRITEDATA, &transfer);
   SetOption(curl, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
   SetOption(curl, CURLOPT_HEADERDATA, &transfer);
+  SetOption(curl, CURLOPT_PREREQFUNCTION, &BeforeRequest);
+  SetOption(curl, CURLOPT_PREREQDATA, &transfer);
   SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
             static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
   if (request.content != nullptr) {
@@ -322,6 +384,7 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     ThreadTransferHandle handle(trust.generation());
     Transfer transfer;
     transfer.handle = handle.get();
+    transfer.sendsOnce = request.content != nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const HeaderList headerList = BuildHeaderList(headers_, request);
     ConfigureHop(handle.get(), request, trust,
@@ -330,23 +393,17 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
                  headerList.get(), transfer, errorBuffer);
 
     const CURLcode result = handle.perform();
+    if (transfer.connectionInDoubt) handle.discardConnection();
     if (transfer.error) std::rethrow_exception(transfer.error);
     if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-      throw PlatformException(
-          UnicodeString::fromValidUtf8(kSendFailure),
-          PlatformError("The response body exceeds the limit of " +
-                        std::to_string(kMaxResponseBodyBytes) + " bytes"));
+      ThrowSendFailure("The response body exceeds the limit of " +
+                       std::to_string(kMaxResponseBodyBytes) + " bytes");
     }
-    if (result != CURLE_OK) {
-      throw PlatformException(
-          UnicodeString::fromValidUtf8(kSendFailure),
-          PlatformError(FailureMessage(result, errorBuffer)));
-    }
+    if (result != CURLE_OK)
+      ThrowSendFailure(FailureMessage(result, transfer, errorBuffer));
     if (!transfer.headersComplete) {
-      throw PlatformException(
-          UnicodeString::fromValidUtf8(kSendFailure),
-          PlatformError("The connection closed before the end of the "
-                        "response headers"));
+      ThrowSendFailure(
+          "The connection closed before the end of the response headers");
     }
     if (transfer.decoder) {
       try {

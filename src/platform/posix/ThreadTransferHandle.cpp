@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
+#include "platform/posix/ConnectionSockets.h"
 #include "platform/posix/ForkGeneration.h"
 
 namespace varnholt::platform {
@@ -54,6 +55,7 @@ class ThreadConnections {
 
   CURLM* multi() const noexcept { return multi_; }
   CURLSH* share() const noexcept { return share_; }
+  ConnectionSockets& sockets() noexcept { return sockets_; }
 
  private:
   void release() {
@@ -62,11 +64,14 @@ class ThreadConnections {
       if (share_ != nullptr) curl_share_cleanup(share_);
     } else {
       KeepParents(multi_, share_);
+      sockets_.forgetAll();
     }
     multi_ = nullptr;
     share_ = nullptr;
   }
 
+  // Outlives the multi handle, which closes its connections through it.
+  ConnectionSockets sockets_;
   CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
   unsigned forkGeneration_ = 0;
@@ -82,10 +87,12 @@ ThreadTransferHandle::ThreadTransferHandle(unsigned trustGeneration) {
     throw PlatformError("libcurl could not create a transfer");
   }
   multi_ = _threadConnections.multi();
+  sockets_ = &_threadConnections.sockets();
   handle_ = curl_easy_init();
   if (handle_ == nullptr ||
       curl_easy_setopt(handle_, CURLOPT_SHARE, _threadConnections.share()) !=
-          CURLE_OK) {
+          CURLE_OK ||
+      !sockets_->attach(handle_)) {
     if (handle_ != nullptr) curl_easy_cleanup(handle_);
     throw PlatformError("libcurl could not create a transfer");
   }
@@ -93,13 +100,16 @@ ThreadTransferHandle::ThreadTransferHandle(unsigned trustGeneration) {
 
 ThreadTransferHandle::~ThreadTransferHandle() {
   // The transfer's connection stays with the thread's multi handle.
+  if (added_) curl_multi_remove_handle(multi_, handle_);
   curl_easy_cleanup(handle_);
 }
 
 CURLcode ThreadTransferHandle::perform() noexcept {
+  sockets_->retireUnclean();
   if (curl_multi_add_handle(multi_, handle_) != CURLM_OK) {
     return CURLE_FAILED_INIT;
   }
+  added_ = true;
   CURLcode result = CURLE_OK;
   int running = 1;
   while (running > 0) {
@@ -120,8 +130,17 @@ CURLcode ThreadTransferHandle::perform() noexcept {
       result = message->data.result;
     }
   }
-  curl_multi_remove_handle(multi_, handle_);
+  // The handle stays with the multi handle until it is destroyed, so that
+  // the connection it used can still be found.
   return result;
+}
+
+void ThreadTransferHandle::discardConnection() noexcept {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+      socket != CURL_SOCKET_BAD) {
+    sockets_->retire(socket);
+  }
 }
 
 }  // namespace varnholt::platform

@@ -1,0 +1,63 @@
+#ifndef VARNHOLT_PLATFORM_POSIX_CONNECTIONSOCKETS_H_
+#define VARNHOLT_PLATFORM_POSIX_CONNECTIONSOCKETS_H_
+
+#include <curl/curl.h>
+
+#include <vector>
+
+namespace varnholt::platform {
+
+// The sockets of the connections that one multi handle keeps, seen through
+// libcurl's open and close socket callbacks, so that a kept-alive
+// connection that is no longer clean is never reused.
+//
+// A connection is unclean when bytes that no request asked for wait on it
+// (a forged or repeated response, a stray line break) or when its response
+// left its framing in doubt: the next transfer would read them as its own
+// answer. libcurl 7.88 reuses a connection with input waiting. Retiring a
+// connection puts a socket in its place whose read side has ended, so that
+// libcurl's own check before reuse finds it closed and opens a new one; the
+// real connection closes at once.
+//
+// Used by one transfer at a time; every transfer of the multi handle must be
+// attached, and the object must outlive the multi handle's connections.
+class ConnectionSockets {
+ public:
+  ConnectionSockets() = default;
+  ~ConnectionSockets() = default;
+  ConnectionSockets(const ConnectionSockets&) = delete;
+  ConnectionSockets& operator=(const ConnectionSockets&) = delete;
+
+  // Makes libcurl open and close the transfer's sockets through this object.
+  // False when libcurl refuses the callbacks.
+  bool attach(CURL* transfer) noexcept;
+
+  // Retires every idle connection with input waiting or an ended read
+  // side. Call with no transfer running.
+  void retireUnclean() noexcept;
+
+  // Retires the connection on `socket` (one of ours), which a transfer that
+  // has ended left in doubt.
+  void retire(curl_socket_t socket) noexcept;
+
+  // Stops watching every socket without closing any: in a fork() child,
+  // whose sockets are the parent's connections too.
+  void forgetAll() noexcept { sockets_.clear(); }
+
+ private:
+  struct Watched {
+    curl_socket_t socket;
+    // The other end of the stand-in of a retired connection, or -1.
+    int standInPeer;
+  };
+
+  static curl_socket_t Open(void* context, curlsocktype purpose,
+                            curl_sockaddr* address) noexcept;
+  static int Close(void* context, curl_socket_t socket) noexcept;
+
+  std::vector<Watched> sockets_;
+};
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_POSIX_CONNECTIONSOCKETS_H_

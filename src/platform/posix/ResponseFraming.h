@@ -1,0 +1,40 @@
+#ifndef VARNHOLT_PLATFORM_POSIX_RESPONSEFRAMING_H_
+#define VARNHOLT_PLATFORM_POSIX_RESPONSEFRAMING_H_
+
+#include <string>
+#include <string_view>
+
+namespace varnholt::platform {
+
+// What the header block of a response says about where its body ends, for
+// the two cases in which the client cannot trust that (RFC 9112, 6.3):
+// Content-Length values that differ, so that no one knows where the body
+// ends, and a Content-Length beside a Transfer-Encoding, which the
+// Transfer-Encoding overrides but which may be an attempt to smuggle a
+// second response onto the connection.
+class ResponseFraming {
+ public:
+  // Starts over for the header block of the next response.
+  void restart() noexcept;
+
+  // Notes one field line of the header block ("Name: value"). Throws
+  // std::bad_alloc.
+  void note(std::string_view line);
+
+  bool lengthsDiffer() const noexcept { return lengthsDiffer_; }
+
+  // Both a Content-Length and a Transfer-Encoding were given.
+  bool lengthBesideTransferEncoding() const noexcept {
+    return hasLength_ && hasTransferEncoding_;
+  }
+
+ private:
+  bool hasLength_ = false;
+  std::string length_;  // the first Content-Length value
+  bool lengthsDiffer_ = false;
+  bool hasTransferEncoding_ = false;
+};
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_POSIX_RESPONSEFRAMING_H_
