@@ -30,12 +30,23 @@
 //   The library's own texts start with "Http"; failures of the underlying HTTP
 //   client read "Http Request: " followed by the client's reason. A status of
 //   4xx or 5xx is not a failure: it is returned with the server's body.
+// - A "POST" is never sent twice. When a kept-alive connection closes after
+//   the request went out and before any answer, the call fails with "Http
+//   Request: The connection closed after the request was sent and before
+//   any response arrived: the server may or may not have processed the
+//   request"; the caller decides whether to send it again. A "GET" or
+//   "DELETE" is then sent once more on a new connection.
 // - Thread safety: any thread may call, and any number of calls may run at
 //   once. Each call blocks its thread until the exchange completes or fails.
 // - Ownership: arguments are only read during the call; the result belongs
 //   to the caller. No header, body, credential or cookie of one call
 //   reaches another; each thread keeps its idle connections (closed when the
 //   thread ends) so that later calls need no new connection or handshake.
+//   A kept-alive connection is reused only while it is clean: one on which
+//   the server sent bytes that no request asked for, or whose response gave
+//   both Content-Length and Transfer-Encoding, is closed, so a call never
+//   reads another call's answer. A response with two different
+//   Content-Length values fails the call.
 // - Transport: http and https URLs only; TLS 1.2 or newer with certificate
 //   and host-name verification against the system trust store (or the
 //   OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set); at most 50
