@@ -1,8 +1,11 @@
-// Connections outlive calls, nothing else does: a header, credential or
-// body of one call never reaches the next call sent over the same kept-alive
-// connection, and a thread's connections close when the thread ends.
+// Connections outlive calls and the threads that made them, nothing else
+// does: a header, credential or body of one call never reaches the next
+// call sent over the same kept-alive connection; a later thread reuses an
+// ended thread's connection and TLS session; calls at once never share a
+// connection; one thread keeps a connection to each of many hosts.
 
-#include <future>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "EchoedCall.h"
 #include "FaultServer.h"
 #include "LoopbackServers.h"
+#include "OpenSslServer.h"
 #include "TestNames.h"
 #include "WireRequest.h"
 
@@ -91,57 +95,120 @@ const FaultReply _keptAlive = {
     FaultReply::Trigger::request, FaultReply::Pace::whole,
     FaultReply::Ending::keepAlive};
 
+// Long enough for calls started together to be under way at once.
+const FaultReply _keptAliveLate = {
+    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
+    FaultReply::Trigger::request, FaultReply::Pace::oneSecondLate,
+    FaultReply::Ending::keepAlive};
+
 const std::chrono::seconds _closeLimit(20);
 
-TEST(ThreadExitTest, ClosesTheThreadsConnection) {
-  FaultServer server;
-  server.route("/kept", _keptAlive);
-  std::promise<CallOutcome> called;
-  std::promise<void> mayExit;
-  std::future<void> exitAllowed = mayExit.get_future();
-
-  std::thread caller([&] {
-    CallOutcome first = Attempt("GET", server.url("/kept"), {});
-    CallOutcome second = Attempt("GET", server.url("/kept"), {});
-    called.set_value(first.returned ? second : first);
-    exitAllowed.wait();
-  });
-  CallOutcome outcome = called.get_future().get();
-  const std::size_t acceptedWhileAlive = server.acceptedConnections();
-  const std::size_t closedWhileAlive = server.closedConnections();
-  mayExit.set_value();
-  caller.join();
-
-  ASSERT_TRUE(Returned(outcome));
-  EXPECT_EQ("kept", outcome.body);
-  EXPECT_EQ(1u, acceptedWhileAlive);
-  EXPECT_EQ(0u, closedWhileAlive) << "the connection was not kept for reuse";
-  EXPECT_TRUE(server.awaitClosedConnections(1, _closeLimit))
-      << "the ended thread's connection is still open";
+CallOutcome AttemptOnNewThread(const std::string& url) {
+  CallOutcome outcome;
+  std::thread([&] { outcome = Attempt("GET", url, {}); }).join();
+  return outcome;
 }
 
-TEST(ThreadExitTest, ManyEndedThreadsCloseAllTheirConnections) {
+TEST(ConnectionPoolTest, AnEndedThreadsConnectionServesALaterThread) {
   FaultServer server;
   server.route("/kept", _keptAlive);
-  const std::size_t threadCount = 16;
+
+  const CallOutcome first = AttemptOnNewThread(server.url("/kept"));
+  const CallOutcome second = AttemptOnNewThread(server.url("/kept"));
+
+  ASSERT_TRUE(Returned(first));
+  ASSERT_TRUE(Returned(second));
+  EXPECT_EQ("kept", second.body);
+  EXPECT_EQ(1u, server.acceptedConnections());
+  EXPECT_EQ(0u, server.closedConnections());
+  EXPECT_EQ(2u, server.requests().size());
+}
+
+TEST(ConnectionPoolTest, CallsAtOnceNeverShareAConnection) {
+  FaultServer server;
+  server.route("/late", _keptAliveLate);
+  const std::size_t threadCount = 4;
   std::vector<CallOutcome> outcomes(threadCount);
 
   std::vector<std::thread> threads;
   for (std::size_t thread = 0; thread < threadCount; ++thread) {
     threads.emplace_back([&, thread] {
-      outcomes[thread] = Attempt("GET", server.url("/kept"), {});
+      outcomes[thread] = Attempt("GET", server.url("/late"), {});
     });
   }
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
+  for (std::thread& thread : threads) thread.join();
 
   for (const CallOutcome& outcome : outcomes) {
-    EXPECT_TRUE(Returned(outcome));
+    ASSERT_TRUE(Returned(outcome));
+    EXPECT_EQ("kept", outcome.body);
   }
   EXPECT_EQ(threadCount, server.acceptedConnections());
-  EXPECT_TRUE(server.awaitClosedConnections(threadCount, _closeLimit))
-      << server.closedConnections() << " of " << threadCount << " closed";
+  EXPECT_EQ(threadCount, server.requests().size());
+}
+
+// A thread that has never talked to a host resumes the TLS session that
+// another thread made with it, on a connection of its own.
+TEST(ConnectionPoolTest, ATlsSessionIsResumedByAnotherThread) {
+  OpenSslServer tls(LoopbackServers::Get().pki(), {});
+  FaultServer busy;
+  busy.route("/late", _keptAliveLate);
+
+  const CallOutcome made = AttemptOnNewThread(tls.url());
+  // The connections that served the first call are busy meanwhile, so the
+  // next call cannot use them.
+  std::thread occupier([&] { Attempt("GET", busy.url("/late"), {}); });
+  ASSERT_TRUE(busy.awaitRequests(1, _closeLimit));
+  const CallOutcome resumed = AttemptOnNewThread(tls.url());
+  occupier.join();
+
+  ASSERT_TRUE(Returned(made));
+  EXPECT_NE(std::string::npos, made.body.find("New, TLS")) << made.body;
+  ASSERT_TRUE(Returned(resumed));
+  EXPECT_NE(std::string::npos, resumed.body.find("Reused, TLS"))
+      << resumed.body;
+}
+
+// Clients of many services keep a connection to each of them.
+TEST(ConnectionPoolTest, OneThreadKeepsAConnectionPerHost) {
+  const std::size_t hostCount = 32;
+  std::vector<std::unique_ptr<FaultServer>> servers;
+  for (std::size_t host = 0; host < hostCount; ++host) {
+    servers.push_back(std::make_unique<FaultServer>());
+    servers.back()->route("/kept", _keptAlive);
+  }
+
+  for (int round = 0; round < 10; ++round) {
+    for (const auto& server : servers) {
+      ASSERT_TRUE(Returned(Attempt("GET", server->url("/kept"), {})));
+    }
+  }
+
+  for (const auto& server : servers) {
+    EXPECT_EQ(1u, server->acceptedConnections());
+    EXPECT_EQ(10u, server->requests().size());
+  }
+}
+
+// Over the number of hosts that one holder of connections keeps, the
+// connection used longest ago is the one closed.
+TEST(ConnectionPoolTest, OverTheBoundTheLeastRecentlyUsedHostIsClosed) {
+  const std::size_t hostCount = 65;
+  std::vector<std::unique_ptr<FaultServer>> servers;
+  for (std::size_t host = 0; host < hostCount; ++host) {
+    servers.push_back(std::make_unique<FaultServer>());
+    servers.back()->route("/kept", _keptAlive);
+  }
+
+  for (const auto& server : servers) {
+    ASSERT_TRUE(Returned(Attempt("GET", server->url("/kept"), {})));
+    // libcurl tells idle times apart to the millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  EXPECT_TRUE(servers.front()->awaitClosedConnections(1, _closeLimit));
+  for (std::size_t host = 1; host < hostCount; ++host) {
+    EXPECT_EQ(0u, servers[host]->closedConnections()) << "host " << host;
+  }
 }
 
 }  // namespace

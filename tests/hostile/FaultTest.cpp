@@ -111,17 +111,21 @@ const FaultCase _faults[] = {
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 
+// Each method meets the fault on a server of its own: a server that closes
+// right after its reply may otherwise still be closing the connection when
+// the next call sends on it, and a POST sent there is not sent again.
 TEST_P(FaultTest, EndsTheCallWithAFailureText) {
-  FaultServer server;
-  server.route("/fault", GetParam().reply);
-
   for (const char* method : {"GET", "POST", "DELETE"}) {
+    FaultServer server;
+    server.route("/fault", GetParam().reply);
+
     CallOutcome outcome =
         Attempt(method, server.url("/fault"), {}, "{\"x\":1}");
 
     EXPECT_TRUE(FailedInClient(outcome)) << method;
+    EXPECT_GE(server.requests().size(), 1u)
+        << method << ": the fault server was not reached";
   }
-  EXPECT_GE(server.requests().size(), 3u) << "the fault server was not reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(_faults),

@@ -53,6 +53,13 @@ std::size_t FaultServer::closedConnections() const {
   return closed_;
 }
 
+bool FaultServer::awaitRequests(std::size_t count,
+                                std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, limit,
+                           [&] { return requests_.size() >= count; });
+}
+
 bool FaultServer::awaitUnsolicited(std::size_t count,
                                    std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -99,6 +106,7 @@ void FaultServer::serveConnection(int connection) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(pending.substr(0, length));
     }
+    changed_.notify_all();
     pending.erase(0, length);
     if (!deliver(connection, reply)) {
       finish(connection, false);

@@ -61,6 +61,10 @@ class FaultServer : public LoopbackServer {
 
   std::size_t closedConnections() const;
 
+  // Waits until at least `count` requests have arrived, at most `limit`;
+  // whether they have.
+  bool awaitRequests(std::size_t count, std::chrono::milliseconds limit);
+
   // Waits until unsolicited bytes have been sent `count` times, at most
   // `limit`; whether they have.
   bool awaitUnsolicited(std::size_t count, std::chrono::milliseconds limit);

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace varnholt::platform {
@@ -39,6 +40,9 @@ class ConnectionSockets {
   // Retires the connection on `socket` (one of ours), which a transfer that
   // has ended left in doubt.
   void retire(curl_socket_t socket) noexcept;
+
+  // How many sockets are open: one for each connection kept.
+  std::size_t count() const noexcept { return sockets_.size(); }
 
   // Stops watching every socket without closing any: in a fork() child,
   // whose sockets are the parent's connections too.

@@ -11,10 +11,11 @@
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
+#include "platform/posix/ConnectionPool.h"
 #include "platform/posix/ContentDecoder.h"
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/ResponseFraming.h"
-#include "platform/posix/ThreadTransferHandle.h"
+#include "platform/posix/TransferHandle.h"
 #include "platform/posix/TrustStore.h"
 #include "platform/posix/Url.h"
 
@@ -378,10 +379,13 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
   const auto deadline =
       std::chrono::steady_clock::now() + HttpClient::timeout();
 
-  // Redirects are followed here rather than by libcurl, which cannot refuse
-  // a step down from https to http in the middle of a chain.
+  // One holder of connections serves the whole exchange. Redirects are
+  // followed here rather than by libcurl, which cannot refuse a step down
+  // from https to http in the middle of a chain.
+  const ConnectionPool::Lease connections =
+      ConnectionPool::CheckOut(trust.generation());
   for (int redirects = 0;; ++redirects) {
-    ThreadTransferHandle handle(trust.generation());
+    TransferHandle handle(*connections);
     Transfer transfer;
     transfer.handle = handle.get();
     transfer.sendsOnce = request.content != nullptr;

@@ -1,0 +1,199 @@
+#include "platform/posix/ConnectionPool.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/PlatformException.h"
+#include "platform/posix/ForkGeneration.h"
+#include "platform/posix/LibcurlFeatures.h"
+
+namespace varnholt::platform {
+namespace {
+
+using Holder = ConnectionPool::Holder;
+using Clock = std::chrono::steady_clock;
+
+struct Pool {
+  // Held across fork(), so that a child never inherits it locked.
+  std::mutex mutex;
+  // The idle holders, the one idle longest first.
+  std::vector<Holder*> idle;
+  unsigned forkGeneration = 0;
+};
+
+Pool& ThePool() {
+  // Never destroyed: a call from an atexit handler, a static destructor or
+  // a thread that outlives main() still finds it.
+  static Pool* const pool = [] {
+    auto* made = new Pool();
+    pthread_atfork([] { ThePool().mutex.lock(); },
+                   [] { ThePool().mutex.unlock(); },
+                   [] { ThePool().mutex.unlock(); });
+    return made;
+  }();
+  return *pool;
+}
+
+// The holder the calling thread used last; only compared, never followed,
+// as it may have been closed since. Trivially destructible, so that it
+// can still be read after the thread's other objects are gone.
+thread_local Holder* _lastHolder = nullptr;
+
+std::atomic<long long> _maxIdleAgeSeconds{ConnectionPool::kMaxIdleAge.count()};
+
+}  // namespace
+
+class PoolAccess {
+ public:
+  // Moves the idle holders that may no longer serve into `closing`: those
+  // idle past the idle age, those of another trust store, and those over
+  // the bounds, the ones idle longest first. Call with the lock held.
+  static void Prune(Pool& pool, Clock::time_point now, unsigned trustGeneration,
+                    std::vector<Holder*>& closing) {
+    const auto age = ConnectionPool::maxIdleAge();
+    auto keep = std::stable_partition(
+        pool.idle.begin(), pool.idle.end(), [&](const Holder* holder) {
+          return !(now - holder->idleSince_ >= age ||
+                   holder->trustGeneration_ != trustGeneration);
+        });
+    closing.insert(closing.end(), keep, pool.idle.end());
+    pool.idle.erase(keep, pool.idle.end());
+    std::size_t connections = Connections(pool);
+    std::size_t first = 0;
+    while (pool.idle.size() - first > ConnectionPool::kMaxIdleHolders ||
+           connections > ConnectionPool::kMaxIdleConnections) {
+      connections -= pool.idle[first]->sockets_.count();
+      closing.push_back(pool.idle[first++]);
+    }
+    pool.idle.erase(pool.idle.begin(),
+                    pool.idle.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+
+  // The connections of the idle holders. Call with the lock held.
+  static std::size_t Connections(const Pool& pool) noexcept {
+    std::size_t connections = 0;
+    for (const Holder* holder : pool.idle) {
+      connections += holder->sockets_.count();
+    }
+    return connections;
+  }
+
+  // In a fork() child: the parent's holders are left as they are, never
+  // closed, as closing would shut down connections the parent still uses.
+  static void ForgetParents(Pool& pool) {
+    if (pool.forkGeneration == ForkGeneration()) return;
+    pool.idle.clear();
+    pool.forkGeneration = ForkGeneration();
+  }
+
+  static Holder* Make(unsigned trustGeneration,
+                      std::shared_ptr<SessionShare> share) {
+    std::unique_ptr<Holder, void (*)(Holder*)> holder(
+        new Holder(), [](Holder* made) { delete made; });
+    holder->multi_ = curl_multi_init();
+    if (holder->multi_ == nullptr ||
+        curl_multi_setopt(holder->multi_, CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(ConnectionPool::kHostsPerHolder)) !=
+            CURLM_OK) {
+      throw PlatformError("libcurl could not create a transfer");
+    }
+    holder->share_ = std::move(share);
+    holder->trustGeneration_ = trustGeneration;
+    holder->forkGeneration_ = ForkGeneration();
+    return holder.release();
+  }
+
+  static void Close(const std::vector<Holder*>& closing) noexcept {
+    for (Holder* holder : closing) delete holder;
+  }
+};
+
+ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
+  std::shared_ptr<SessionShare> share = SessionShare::Current(trustGeneration);
+  if (!share) throw PlatformError("libcurl could not create a transfer");
+  Pool& pool = ThePool();
+  std::vector<Holder*> closing;
+  Holder* chosen = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    PoolAccess::ForgetParents(pool);
+    PoolAccess::Prune(pool, Clock::now(), trustGeneration, closing);
+    auto found = std::find(pool.idle.begin(), pool.idle.end(), _lastHolder);
+    if (found == pool.idle.end() && !pool.idle.empty()) {
+      found = pool.idle.end() - 1;  // the one given back last
+    }
+    if (found != pool.idle.end()) {
+      chosen = *found;
+      pool.idle.erase(found);
+    }
+  }
+  PoolAccess::Close(closing);  // outside the lock: this closes connections
+  if (chosen == nullptr) chosen = PoolAccess::Make(trustGeneration, share);
+  _lastHolder = chosen;
+  return Lease(chosen);
+}
+
+void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
+  Pool& pool = ThePool();
+  std::vector<Holder*> closing;
+  try {
+    closing.reserve(ConnectionPool::kMaxIdleHolders + 1);
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    if (holder->forkGeneration_ != ForkGeneration()) return;  // a parent's
+    holder->idleSince_ = Clock::now();
+    pool.idle.push_back(holder);
+    PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
+                      closing);
+  } catch (...) {
+    closing.push_back(holder);  // no room to keep it: it is closed
+  }
+  PoolAccess::Close(closing);
+}
+
+std::size_t ConnectionPool::IdleConnections() noexcept {
+  Pool& pool = ThePool();
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  return PoolAccess::Connections(pool);
+}
+
+std::size_t ConnectionPool::IdleHolders() noexcept {
+  Pool& pool = ThePool();
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.idle.size();
+}
+
+void ConnectionPool::setMaxIdleAgeForTesting(
+    std::chrono::seconds age) noexcept {
+  _maxIdleAgeSeconds.store(age.count());
+}
+
+std::chrono::seconds ConnectionPool::maxIdleAge() noexcept {
+  return std::chrono::seconds(_maxIdleAgeSeconds.load());
+}
+
+ConnectionPool::Holder::~Holder() {
+  if (reusable_ != nullptr) curl_easy_cleanup(reusable_);
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes them
+}
+
+CURL* ConnectionPool::Holder::takeEasyHandle() noexcept {
+  if (reusable_ == nullptr) return curl_easy_init();
+  CURL* handle = reusable_;
+  reusable_ = nullptr;
+  curl_easy_reset(handle);
+  return handle;
+}
+
+void ConnectionPool::Holder::returnEasyHandle(CURL* handle) noexcept {
+  if (reusable_ == nullptr && EasyHandlesCanBeReused()) {
+    reusable_ = handle;
+  } else {
+    curl_easy_cleanup(handle);
+  }
+}
+
+}  // namespace varnholt::platform

@@ -1,0 +1,102 @@
+#ifndef VARNHOLT_PLATFORM_POSIX_CONNECTIONPOOL_H_
+#define VARNHOLT_PLATFORM_POSIX_CONNECTIONPOOL_H_
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "platform/posix/ConnectionSockets.h"
+#include "platform/posix/SessionShare.h"
+
+namespace varnholt::platform {
+
+class PoolAccess;
+
+// The kept-alive connections of the process, in holders that outlive the
+// threads that made them, so that a program that starts a thread per task
+// reuses connections as well as one with a pool of threads.
+//
+// A holder is a libcurl multi handle with its connection cache (one idle
+// connection per host, for up to kHostsPerHolder hosts, the least recently
+// used closed first), the socket watch that keeps those connections clean,
+// and, where libcurl allows, an easy handle that transfers reuse. One call
+// at a time uses a holder: it checks one out for the whole exchange and
+// gives it back at the end. A thread gets back the holder it used last
+// where that is idle, so a steady pool of threads sees its own connections.
+//
+// Bounds, all enforced when a holder is checked out or given back (the
+// library has no thread of its own): at most kMaxIdleHolders idle holders
+// and kMaxIdleConnections idle connections in all, the holders idle
+// longest closed first; a holder idle for longer than the idle age (60 s)
+// is closed, and libcurl closes a connection idle for longer than that
+// before it would reuse it. A holder verified under another trust store
+// than the call's is closed; one made before a fork() is never used in the
+// child. The pool itself is never destroyed, so a call at any point of the
+// process's life finds it.
+class ConnectionPool {
+ public:
+  static constexpr std::size_t kHostsPerHolder = 64;
+  static constexpr std::size_t kMaxIdleHolders = 32;
+  static constexpr std::size_t kMaxIdleConnections = 256;
+  static constexpr std::chrono::seconds kMaxIdleAge{60};
+
+  class Holder;
+  struct GiveBack {
+    void operator()(Holder* holder) const noexcept;
+  };
+  // A holder checked out for one exchange.
+  using Lease = std::unique_ptr<Holder, GiveBack>;
+
+  // Checks out a holder whose connections were verified under the trust
+  // store of `trustGeneration`. Throws PlatformException when libcurl
+  // cannot make one.
+  static Lease CheckOut(unsigned trustGeneration);
+
+  // How many idle connections and holders the pool keeps now.
+  static std::size_t IdleConnections() noexcept;
+  static std::size_t IdleHolders() noexcept;
+
+  // The idle age of holders and connections from now on; kMaxIdleAge
+  // unless changed. Not part of the library's interface: it lets tests see
+  // the age pass in seconds.
+  static void setMaxIdleAgeForTesting(std::chrono::seconds age) noexcept;
+  static std::chrono::seconds maxIdleAge() noexcept;
+};
+
+// One holder of the pool: see ConnectionPool.
+class ConnectionPool::Holder {
+ public:
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  CURLM* multi() const noexcept { return multi_; }
+  CURLSH* share() const noexcept { return share_->get(); }
+  ConnectionSockets& sockets() noexcept { return sockets_; }
+
+  // The easy handle for the next transfer, with every option at its
+  // default: the holder's own, reset, where libcurl allows reuse, else a
+  // fresh one. nullptr when libcurl cannot make one.
+  CURL* takeEasyHandle() noexcept;
+  // Hands back the easy handle of an ended transfer, removed from multi().
+  void returnEasyHandle(CURL* handle) noexcept;
+
+ private:
+  friend class PoolAccess;
+  friend struct ConnectionPool::GiveBack;
+  Holder() = default;
+  ~Holder();
+
+  ConnectionSockets sockets_;  // outlives the multi handle's connections
+  std::shared_ptr<SessionShare> share_;  // outlives them too
+  CURLM* multi_ = nullptr;
+  CURL* reusable_ = nullptr;
+  unsigned trustGeneration_ = 0;
+  unsigned forkGeneration_ = 0;
+  std::chrono::steady_clock::time_point idleSince_;
+};
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_POSIX_CONNECTIONPOOL_H_
