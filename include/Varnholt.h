@@ -38,10 +38,14 @@
 //   "DELETE" is then sent once more on a new connection.
 // - Thread safety: any thread may call, and any number of calls may run at
 //   once. Each call blocks its thread until the exchange completes or fails.
+//   A call may also come from an atexit handler, a static destructor or a
+//   thread still running while main returns.
 // - Ownership: arguments are only read during the call; the result belongs
 //   to the caller. No header, body, credential or cookie of one call
-//   reaches another; each thread keeps its idle connections (closed when the
-//   thread ends) so that later calls need no new connection or handshake.
+//   reaches another. Idle connections are kept process-wide, so that later
+//   calls, from any thread, need no new connection or handshake: one per
+//   host for up to 64 hosts in each holder of connections, at most 256 in
+//   all, none idle for longer than 60 seconds; TLS sessions are shared.
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never

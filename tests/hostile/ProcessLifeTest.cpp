@@ -1,23 +1,33 @@
 // The process around the library: a fork() child makes connections of its
-// own and gets correct answers while the parent's keep working, and a server
+// own and gets correct answers while the parent's keep working, a server
 // that resets during an upload does not kill, by SIGPIPE, a process that
-// installed no handler for it.
+// installed no handler for it, and calls late in a process's life (from an
+// atexit handler, a static destructor, a thread still calling while main
+// returns) work or fail with a text.
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "ChildProcess.h"
 #include "EchoServer.h"
 #include "FaultServer.h"
+#include "FileContent.h"
 #include "LoopbackServers.h"
+#include "LoopbackSocket.h"
 #include "NginxServer.h"
+#include "ScratchDirectory.h"
+#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -134,6 +144,71 @@ TEST(SigpipeTest, ResetDuringAnUploadDoesNotKillTheProcess) {
   EXPECT_EQ("exit 0", Describe(status));
   EXPECT_GE(server.requests().size(), 3u);
 }
+
+// A point late in a process's life: the late caller's name for it, and the
+// label of its lines.
+struct LatePoint {
+  const char* point;
+  const char* label;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const LatePoint& point, std::ostream* os) { *os << point.label; }
+
+// The outcomes that the late caller wrote for `label`, in order.
+std::vector<std::string> OutcomesOf(const std::string& output,
+                                    const std::string& label) {
+  std::vector<std::string> outcomes;
+  std::istringstream lines(output);
+  const std::string prefix = label + ": ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      outcomes.push_back(line.substr(prefix.size()));
+    }
+  }
+  return outcomes;
+}
+
+class LateCallTest : public ::testing::TestWithParam<LatePoint> {};
+
+// glibc destroys the main thread's thread_local objects before it runs the
+// atexit handlers, and OpenSSL frees its state in an atexit handler of its
+// own: a late call must find neither.
+TEST_P(LateCallTest, ReturnsOrFailsWithAText) {
+  RefusingPort refusing;
+  ScratchDirectory scratch("varnholt-late-call");
+  const std::string log = scratch.file("late-caller.log");
+  const std::string refusedUrl =
+      "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+
+  try {
+    RunToCompletion({VARNHOLT_LATE_CALLER, GetParam().point,
+                     Nginx().url(Listener::https, "/method"),
+                     Nginx().url(Listener::http, "/method"), refusedUrl},
+                    log);
+  } catch (const std::runtime_error& failure) {
+    FAIL() << failure.what();
+  }
+
+  const std::string output = ReadFileBytes(log);
+  for (const std::string label : {"main", GetParam().label}) {
+    const std::vector<std::string> outcomes = OutcomesOf(output, label);
+    ASSERT_LE(3u, outcomes.size()) << label << " made no calls:\n" << output;
+    EXPECT_EQ("returned 200 {\"method\":\"GET\"}", outcomes[0]) << label;
+    EXPECT_EQ("returned 200 {\"method\":\"GET\"}", outcomes[1]) << label;
+    EXPECT_EQ(0u, outcomes[2].find("failed: Http Request: Failed to connect"))
+        << label << ": " << outcomes[2];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LateCallTest,
+    ::testing::Values(LatePoint{"atexit", "atexit"},
+                      LatePoint{"static-destructor", "static destructor"},
+                      LatePoint{"late-thread", "late thread"}),
+    [](const ::testing::TestParamInfo<LatePoint>& info) {
+      return TestName(info.param.label);
+    });
 
 }  // namespace
 }  // namespace varnholt_test

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/posix/ThreadState.h"
+
 namespace varnholt::platform {
 namespace {
 
@@ -35,6 +37,13 @@ std::string LoadCodeset(const std::string& localeName) {
   return codeset;
 }
 
+// The codeset of the locale a thread looked up last.
+struct LastCodeset {
+  std::string name;
+  std::string path;
+  std::string codeset;
+};
+
 }  // namespace
 
 std::string SystemCodeset() {
@@ -44,15 +53,14 @@ std::string SystemCodeset() {
   // the environment names another locale or locale path.
   const char* path = std::getenv("LOCPATH");
   const std::string localePath = path == nullptr ? "" : path;
-  thread_local std::string cachedName;
-  thread_local std::string cachedPath;
-  thread_local std::string cachedCodeset;
-  if (cachedCodeset.empty() || name != cachedName || localePath != cachedPath) {
-    cachedCodeset = LoadCodeset(name);
-    cachedName = name;
-    cachedPath = localePath;
+  LastCodeset* last = ThreadState<LastCodeset>();
+  if (last == nullptr) return LoadCodeset(name);
+  if (last->codeset.empty() || name != last->name || localePath != last->path) {
+    last->codeset = LoadCodeset(name);
+    last->name = name;
+    last->path = localePath;
   }
-  return cachedCodeset;
+  return last->codeset;
 }
 
 std::string ThreadCodeset() {

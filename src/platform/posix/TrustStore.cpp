@@ -14,6 +14,7 @@
 
 #include "platform/PlatformException.h"
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
 namespace {
@@ -28,8 +29,10 @@ struct Locations {
 };
 
 // libcurl's built-in locations, as the library it runs on reports them.
+// Never destroyed, as every process-wide object here: a call may still come
+// from an atexit handler, a static destructor or a thread outliving main.
 const Locations& BuiltInLocations() {
-  static const Locations builtIn = [] {
+  static const Locations& builtIn = *new Locations([] {
     Locations locations;
     CURL* probe = curl_easy_init();
     if (probe == nullptr) return locations;
@@ -45,7 +48,7 @@ const Locations& BuiltInLocations() {
     }
     curl_easy_cleanup(probe);
     return locations;
-  }();
+  }());
   return builtIn;
 }
 
@@ -147,11 +150,21 @@ struct TrustStore::Shared {
   X509_STORE* store = nullptr;
 };
 
+namespace {
+
+// The store a thread used last, and the fork generation it was current in.
+struct LastTrustStore {
+  TrustStore store;
+  unsigned forkGeneration = 0;
+};
+
+}  // namespace
+
 TrustStore TrustStore::Current() {
   static const int registered =
       pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
   static_cast<void>(registered);
-  static std::shared_ptr<Shared> current;
+  static std::shared_ptr<Shared>& current = *new std::shared_ptr<Shared>();
   static unsigned currentForkGeneration = 0;
   static std::atomic<unsigned> generation{0};
 
@@ -159,12 +172,12 @@ TrustStore TrustStore::Current() {
   const unsigned forkGeneration = ForkGeneration();
   // Each thread keeps the store it used last: while no thread has made a
   // new one and this thread's locations are the same, no lock is taken.
-  thread_local TrustStore last;
-  thread_local unsigned lastForkGeneration = 0;
-  if (last.shared_ && last.generation_ == generation.load() &&
-      lastForkGeneration == forkGeneration &&
-      last.shared_->locations == locations) {
-    return last;
+  LastTrustStore* last = ThreadState<LastTrustStore>();
+  if (last != nullptr && last->store.shared_ &&
+      last->store.generation_ == generation.load() &&
+      last->forkGeneration == forkGeneration &&
+      last->store.shared_->locations == locations) {
+    return last->store;
   }
   const std::lock_guard<std::mutex> lock(_currentMutex);
   if (!current || !(current->locations == locations) ||
@@ -173,10 +186,14 @@ TrustStore TrustStore::Current() {
     currentForkGeneration = forkGeneration;
     generation.fetch_add(1);
   }
-  last.shared_ = current;
-  last.generation_ = generation.load();
-  lastForkGeneration = forkGeneration;
-  return last;
+  TrustStore store;
+  store.shared_ = current;
+  store.generation_ = generation.load();
+  if (last != nullptr) {
+    last->store = store;
+    last->forkGeneration = forkGeneration;
+  }
+  return store;
 }
 
 void TrustStore::applyTo(CURL* handle) const {

@@ -6,6 +6,7 @@
 
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
+#include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
 namespace {
@@ -28,14 +29,21 @@ std::string UrlPart(CURLU* handle, CURLUPart part, unsigned int flags) {
   return text;
 }
 
+// The last URL a thread parsed, and its result.
+struct LastUrl {
+  std::string url;
+  HttpUrl parsed;
+};
+
 }  // namespace
 
 HttpUrl ParseHttpUrl(const UnicodeString& url) {
   // Programs call the same URL again and again, and libcurl's URL parser is
   // a large part of a call's own cost: each thread keeps its last result.
-  thread_local std::string lastUrl;
-  thread_local HttpUrl lastParsed;
-  if (!lastUrl.empty() && lastUrl == url.utf8()) return lastParsed;
+  LastUrl* last = ThreadState<LastUrl>();
+  if (last != nullptr && !last->url.empty() && last->url == url.utf8()) {
+    return last->parsed;
+  }
 
   const RequestUrlParts parts = SplitRequestUrl(url.utf8());
   // The authority is handed to libcurl as it is: it checks the host and
@@ -57,8 +65,10 @@ HttpUrl ParseHttpUrl(const UnicodeString& url) {
   if (parsed.host.empty()) throw PlatformError("The URL names no host");
   parsed.port = UrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   parsed.text = UrlPart(handle.get(), CURLUPART_URL, 0);
-  lastUrl = url.utf8();
-  lastParsed = parsed;
+  if (last != nullptr) {
+    last->url = url.utf8();
+    last->parsed = parsed;
+  }
   return parsed;
 }
 
