@@ -4,9 +4,8 @@
 #include <locale.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
-
-#include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
 namespace {
@@ -37,9 +36,11 @@ std::string LoadCodeset(const std::string& localeName) {
   return codeset;
 }
 
-// The codeset of the locale a thread looked up last.
+// The codeset of the locale looked up last. The environment is the
+// process's, so one answer serves every thread, a new one included.
 struct LastCodeset {
-  std::string name;
+  std::mutex mutex;
+  std::string name;  // guarded by mutex, as are the others
   std::string path;
   std::string codeset;
 };
@@ -49,18 +50,25 @@ struct LastCodeset {
 std::string SystemCodeset() {
   const std::string name = EnvironmentLocaleName();
   if (IsCOrPosix(name)) return kUtf8;
-  // Loading a locale reads files; remember the answer for this thread until
-  // the environment names another locale or locale path.
+  // Loading a locale reads files; remember the answer until the environment
+  // names another locale or locale path. Never destroyed, so that a call
+  // at the end of the process's life still finds it.
+  static auto* const last = new LastCodeset();
   const char* path = std::getenv("LOCPATH");
-  const std::string localePath = path == nullptr ? "" : path;
-  LastCodeset* last = ThreadState<LastCodeset>();
-  if (last == nullptr) return LoadCodeset(name);
-  if (last->codeset.empty() || name != last->name || localePath != last->path) {
-    last->codeset = LoadCodeset(name);
-    last->name = name;
-    last->path = localePath;
+  const std::string_view localePath = path == nullptr ? "" : path;
+  {
+    const std::lock_guard<std::mutex> lock(last->mutex);
+    if (!last->codeset.empty() && name == last->name &&
+        localePath == last->path) {
+      return last->codeset;
+    }
   }
-  return last->codeset;
+  std::string codeset = LoadCodeset(name);
+  const std::lock_guard<std::mutex> lock(last->mutex);
+  last->name = name;
+  last->path = localePath;
+  last->codeset = codeset;
+  return codeset;
 }
 
 std::string ThreadCodeset() {
