@@ -63,6 +63,7 @@ struct Transfer {
   // Made when the body's first bytes arrive; empty for a response without
   // a body and for a redirect that is followed, whose body is discarded.
   std::optional<ContentDecoder> decoder;
+  curl_off_t announcedLength = -1;  // of the body that decoder receives
   std::exception_ptr error;
   bool bodyTooLarge = false;
   // Whether the header block of the latest response has ended (its empty
@@ -84,18 +85,35 @@ struct Transfer {
   bool resendRefused = false;
 };
 
-// Sizes the body buffer from the announced length (of the coded body), so
-// that a large body is not copied again and again as it grows; a hostile
-// announcement reserves no more than kLargestReservation.
-void ReserveForContentLength(CURL* handle, std::string& body) {
-  constexpr curl_off_t kLargestReservation = curl_off_t{16} << 20;  // 16 MiB
+// The body's length as its response announced it (of the coded body), or
+// -1.
+curl_off_t AnnouncedLength(CURL* handle) noexcept {
   curl_off_t length = -1;
-  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
-          CURLE_OK &&
-      length > 0) {
-    body.reserve(static_cast<std::size_t>(
-        length < kLargestReservation ? length : kLargestReservation));
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+      CURLE_OK) {
+    return -1;
   }
+  return length;
+}
+
+// Sizes the body buffer from the announced length, so that a large body is
+// not copied again and again as it grows, and its largest copy does not
+// need twice its memory. Trust is earned: a buffer of at most
+// kFirstReservation first, and all that was announced once the body has
+// filled that, so that a hostile announcement cannot reserve much more than
+// the server has sent.
+void ReserveForBody(curl_off_t announced, std::size_t arriving,
+                    std::string& body) {
+  constexpr std::size_t kFirstReservation = std::size_t{16} << 20;  // 16 MiB
+  if (announced <= 0 || body.size() + arriving <= body.capacity()) return;
+  const auto whole =
+      static_cast<std::size_t>(announced < HttpClient::kMaxResponseBodyBytes
+                                   ? announced
+                                   : HttpClient::kMaxResponseBodyBytes);
+  if (body.capacity() < kFirstReservation) {
+    body.reserve(whole < kFirstReservation ? whole : kFirstReservation);
+  }
+  if (body.size() + arriving > body.capacity()) body.reserve(whole);
 }
 
 // Whether the latest response is a redirect that will be followed: libcurl
@@ -130,8 +148,10 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
       transfer->decoder.emplace(
           transfer->contentEncoding,
           static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes));
-      ReserveForContentLength(transfer->handle, transfer->decoder->body());
+      transfer->announcedLength = AnnouncedLength(transfer->handle);
     }
+    ReserveForBody(transfer->announcedLength, length,
+                   transfer->decoder->body());
     if (!transfer->decoder->append(std::string_view(data, length))) {
       transfer->bodyTooLarge = true;
       return 0;
