@@ -96,7 +96,9 @@ class VARNHOLT_EXPORT Varnholt {
   //          tokens; values have every control character but the tab
   //          replaced by a percent escape ("%0d", "%0a", ...), so a value
   //          cannot break the header block. A header replaces the client's
-  //          own header of the same name (e.g. Content-Type, Accept).
+  //          own header of the same name (e.g. Content-Type, Accept). Unless
+  //          one is given, "User-Agent: Varnholt/VERSION" is sent, VERSION
+  //          being the library's (e.g. "Varnholt/1.0.0").
   // body:    for "POST", sent whole as "application/json" content in UTF-8;
   //          it is not parsed. Ignored for "GET" and "DELETE".
   //

@@ -14,6 +14,20 @@ namespace {
 
 std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
 
+// The project's version, from CMake's project().
+constexpr char kUserAgent[] = "Varnholt/" VARNHOLT_VERSION;
+
+// The client's own User-Agent goes out unless the caller gave one (of any
+// case). libcurl sends none of its own, and WinHTTP's session names no agent.
+template <typename Headers>
+void AddDefaultUserAgent(Headers& headers) {
+  const bool named =
+      std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+        return SameHeaderName(header.name, "User-Agent");
+      });
+  if (!named) headers.push_back({"User-Agent", kUserAgent});
+}
+
 }  // namespace
 
 void HttpClient::setTimeoutForTesting(
@@ -41,14 +55,17 @@ void HttpClient::addHeader(const UnicodeString& name,
 
 HttpResponse HttpClient::sendPost(const UnicodeString& url,
                                   const UnicodeString& content) {
+  AddDefaultUserAgent(headers_);
   return send(Method::kPost, url, &content);
 }
 
 HttpResponse HttpClient::sendGet(const UnicodeString& url) {
+  AddDefaultUserAgent(headers_);
   return send(Method::kGet, url, nullptr);
 }
 
 HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
+  AddDefaultUserAgent(headers_);
   return send(Method::kDelete, url, nullptr);
 }
 

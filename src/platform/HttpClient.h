@@ -21,7 +21,8 @@ namespace varnholt::platform {
 // followed by the rules of RedirectRules.h; one time limit for the whole
 // exchange; the system's proxies (on POSIX systems, from the environment);
 // HTTP/1.1; no cookies kept; compressed bodies decoded; at most
-// kMaxResponseBodyBytes of (decoded) body.
+// kMaxResponseBodyBytes of (decoded) body; "User-Agent: Varnholt/VERSION"
+// unless a header of that name is added.
 class HttpClient {
  public:
   // The default time limit of a whole exchange.

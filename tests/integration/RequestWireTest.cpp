@@ -183,6 +183,20 @@ TEST(RequestHeadersTest, TokenNamesAreAccepted) {
   EXPECT_EQ(std::vector<std::string>{"token"}, call.wire.values(name));
 }
 
+class DefaultUserAgentTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DefaultUserAgentTest, NamesTheLibraryAndItsVersion) {
+  EchoedCall call = CallEchoServer(GetParam(), "/wire/user-agent", {}, "{}");
+
+  ASSERT_TRUE(EchoedOnce(call));
+  EXPECT_EQ(std::vector<std::string>{"Varnholt/" VARNHOLT_VERSION},
+            call.wire.values("User-Agent"))
+      << ::testing::PrintToString(call.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMethod, DefaultUserAgentTest,
+                         ::testing::ValuesIn(_methods));
+
 struct ReplacementCase {
   const char* method;
   const char* name;
@@ -196,6 +210,8 @@ const ReplacementCase _replacementCases[] = {
     {"GET", "accept", "application/problem+json"},
     {"GET", "Accept-Encoding", "identity"},
     {"DELETE", "User-Agent", "varnholt-integration-test/1"},
+    {"POST", "user-agent", "varnholt-integration-test/2"},
+    {"GET", "USER-AGENT", ""},
 };
 
 class HeaderReplacementTest : public ::testing::TestWithParam<ReplacementCase> {

@@ -1,10 +1,15 @@
 // Exchanges through Varnholt.dll with the test server, over http directly
 // and over https through nginx.
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "CaseName.h"
 #include "WindowsTestSupport.h"
+#include "WireRequest.h"
 
 namespace varnholt::windows_tests {
 namespace {
@@ -136,6 +141,41 @@ TEST(HeaderTest, CallersHeaderReplacesTheClientsOwn) {
   EXPECT_EQ(1, contentTypes);
   EXPECT_EQ("text/plain", echoed.header("Content-Type").value_or("(none)"));
 }
+
+struct UserAgentCase {
+  const char* what;
+  std::map<std::string, std::string> headers;
+  std::string onTheWire;
+};
+
+void PrintTo(const UserAgentCase& c, std::ostream* os) { *os << c.what; }
+
+class UserAgentTest : public testing::TestWithParam<UserAgentCase> {};
+
+// One User-Agent line goes out: the library's own, or the caller's instead
+// of it whatever the case of its name.
+TEST_P(UserAgentTest, OneUserAgentGoesOut) {
+  const Outcome outcome =
+      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/agent",
+           GetParam().headers);
+  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  std::vector<std::string> agents;
+  for (const auto& header : ParseEcho(outcome.body).headers) {
+    if (varnholt_test::SameHeaderName(header.first, "User-Agent")) {
+      agents.push_back(header.second);
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>{GetParam().onTheWire}, agents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, UserAgentTest,
+    testing::Values(
+        UserAgentCase{"library default", {}, "Varnholt/" VARNHOLT_VERSION},
+        UserAgentCase{"caller's", {{"User-Agent", "caller/1"}}, "caller/1"},
+        UserAgentCase{
+            "caller's lower case", {{"user-agent", "caller/2"}}, "caller/2"}),
+    testing_support::CaseName());
 
 TEST(HeaderTest, HeadersGoOutInNameOrderAndEmptyValuesAreSent) {
   const Outcome outcome =
