@@ -87,7 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # dpkg-shlibdeps finds the runtime packages of what the binaries link
 # (libcurl4, libssl3, libstdc++6, ...); the packages among themselves depend
-# on the same version of libvarnholt1.
+# on the same version of libvarnholt1, and on nothing else: the
+# development package needs no development files of libcurl or OpenSSL,
+# since the CMake package and varnholt.pc name none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps runs in the staging directory of each component; the tool's
 # finds libVarnholt.so.1 in the runtime component's one beside it.
@@ -111,8 +113,6 @@ This package contains the shared library.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${VARNHOLT_DEVELOPMENT_PACKAGE})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# The CMake package looks up CURL (find_dependency) when it is loaded.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS libcurl4-openssl-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 "development files for Varnholt, one HTTP(S) exchange
 Varnholt is a small C++ library that lets a native program make one
