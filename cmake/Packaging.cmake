@@ -25,14 +25,27 @@ endif()
 # (EXCLUDE_FROM_ALL keeps them out of a plain `cmake --install`).
 set(VARNHOLT_PACKAGE_DOC_DIR ${PROJECT_BINARY_DIR}/packaging)
 string(TIMESTAMP VARNHOLT_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-string(TIMESTAMP VARNHOLT_PACKAGE_YEAR "%Y" UTC)
+# The copyright file is in Debian's machine-readable format: the licence by
+# its SPDX identifier, MIT, and its text, taken from LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE VARNHOLT_LICENCE)
+if(NOT VARNHOLT_LICENCE MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\" before its terms")
+endif()
+set(VARNHOLT_COPYRIGHT ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" VARNHOLT_LICENCE_TERMS)
+string(REPLACE "\n\n" "\n.\n" VARNHOLT_LICENCE_TERMS "${VARNHOLT_LICENCE_TERMS}")
+string(REPLACE "\n" "\n " VARNHOLT_LICENCE_TERMS "${VARNHOLT_LICENCE_TERMS}")
 file(WRITE ${VARNHOLT_PACKAGE_DOC_DIR}/copyright
-"Varnholt: ${PROJECT_DESCRIPTION}.
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Varnholt
+Upstream-Contact: ${VARNHOLT_PACKAGE_MAINTAINER}
 
-Copyright ${VARNHOLT_PACKAGE_YEAR} ${VARNHOLT_PACKAGE_MAINTAINER}
+Files: *
+Copyright: ${VARNHOLT_COPYRIGHT}
+License: MIT
 
-The licence terms under which Varnholt is distributed have not been
-published yet.
+License: MIT
+ ${VARNHOLT_LICENCE_TERMS}
 ")
 # The runtime package has the dynamic loader's cache refreshed.
 file(WRITE ${VARNHOLT_PACKAGE_DOC_DIR}/triggers "activate-noawait ldconfig\n")
