@@ -1,8 +1,13 @@
 # The packages, made by CPack from the install components (runtime: the
 # shared library; development: everything to build against it; tool: the
-# varnholt command): one Debian package per component
-# (cmake/DebianPackages.cmake), built by scripts/package. Included from the
-# top-level CMakeLists.txt after the install rules.
+# varnholt command):
+#
+#   Linux    one Debian package per component (cmake/DebianPackages.cmake)
+#   Windows  one ZIP archive of them all, varnholt-VERSION-win64.zip
+#            (cmake/WindowsPackage.cmake)
+#
+# scripts/package builds both. Included from the top-level CMakeLists.txt
+# after the install rules.
 
 set(VARNHOLT_PACKAGE_MAINTAINER "Varnholt maintainers <maintainers@varnholt.invalid>")
 set(CPACK_PACKAGE_NAME varnholt)
@@ -42,6 +47,10 @@ License: MIT
  ${VARNHOLT_LICENCE_TERMS}
 ")
 
-include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)
+endif()
 
 include(CPack)
