@@ -4,36 +4,59 @@
 #define VARNHOLT_TOOLS_COMMANDLINE_H_
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "WriteOut.h"
 
 namespace varnholt::tool {
 
 enum class Action { kExchange, kShowHelp, kShowVersion };
 
+// What a status of 400 or more does: nothing special, --fail (no body,
+// exit 22) or --fail-with-body (the body, exit 22).
+enum class FailMode { kNever, kWithoutBody, kWithBody };
+
 struct CommandLine {
   Action action = Action::kExchange;
   std::string method;
   std::string url;
+  // The -H headers, and those of -A, -u and --json where no -H header has
+  // the same name (in any case).
   std::map<std::string, std::string> headers;
-  // The -d argument as given: the body itself, "@FILE" or "@-" (stdin).
+  // The -d or --json argument as given: the body itself, "@FILE" or "@-".
   std::string bodySource;
   bool bodyGiven = false;
   bool includeStatus = false;
-  bool failOnHttpError = false;
+  FailMode failMode = FailMode::kNever;
+  bool silent = false;     // -s: no status line, no failure texts
+  bool showError = false;  // -S: failure texts even with -s
+  // -o: where the response goes; "-" (and no -o) is stdout.
+  std::string outputPath = "-";
+  std::optional<WriteOut> writeOut;
+  // For the call's environment (CallEnvironment.h); unset when not given.
+  std::optional<std::string> caCertFile;  // --cacert
+  std::optional<std::string> proxy;       // -x
+  std::optional<std::string> noProxy;     // --noproxy
 };
 
-// A command line that cannot be carried out; what() says why.
+// A command line that cannot be carried out; what() says why. An empty
+// what() means that getopt has already said why on stderr.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads argv[1..argc-1]. --help and --version end the reading, so they win
-// over anything after them. Throws UsageError.
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Reads argv[1..argc-1] with getopt_long, as getopt does: short options may
+// be combined (-sS) and take their value attached (-XPOST) or as the next
+// argument, long ones as --name=value or --name value, in any order with the
+// URL, "--" ending the options. --help and --version end the reading, so
+// they win over anything after them. Uses getopt's global state, so it is
+// called once per process. Throws UsageError.
+CommandLine ParseCommandLine(int argc, char** argv);
 
-// The usage line and the description of every option, for --help.
+// The usage lines and the description of every option, for --help.
 extern const char* const kUsage;
 extern const char* const kOptions;
 

@@ -17,6 +17,11 @@
 #   ANY  /echo      200 method=M one=H1 two=H2 type=T length=L body=BODY
 #                   (H1, H2: the X-One and X-Two headers; T, L: the
 #                   request's Content-Type and Content-Length)
+#   ANY  /headers   200 request=LINE agent=A authorization=U accept=C
+#                   (LINE: the request line, e.g. "GET /headers HTTP/1.1",
+#                   or "GET http://HOST/headers HTTP/1.1" through a proxy;
+#                   A, U, C: the User-Agent, Authorization and Accept
+#                   headers)
 #   ANY  /broken    503 {"error":"unavailable"}
 #   anything else   404 {"error":"not found"}
 # The bodies are single-line and sent without a final newline; the JSON
@@ -75,6 +80,10 @@ http {
       proxy_set_header X-Echo-Length \$content_length;
       proxy_set_header X-Echo-Body \$request_body;
       proxy_pass http://unix:$root/inner.sock;
+    }
+    location = /headers {
+      default_type text/plain;
+      return 200 'request=\$request agent=\$http_user_agent authorization=\$http_authorization accept=\$http_accept';
     }
     location = /items/1 {
       return 200 '{"deleted":1}';
