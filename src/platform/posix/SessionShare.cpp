@@ -29,7 +29,8 @@ std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
   const std::lock_guard<std::mutex> lock(_currentMutex);
   std::shared_ptr<SessionShare>& share = *current;
   if (share && share->forkGeneration_ != forkGeneration) {
-    new std::shared_ptr<SessionShare>(std::move(share));  // kept, never used
+    new std::shared_ptr<SessionShare>(share);  // kept, never used
+    share.reset();
   }
   if (!share || share->trustGeneration_ != trustGeneration) {
     std::shared_ptr<SessionShare> made(new SessionShare());
