@@ -56,19 +56,15 @@ std::string SystemCodeset() {
   static auto* const last = new LastCodeset();
   const char* path = std::getenv("LOCPATH");
   const std::string_view localePath = path == nullptr ? "" : path;
-  {
-    const std::lock_guard<std::mutex> lock(last->mutex);
-    if (!last->codeset.empty() && name == last->name &&
-        localePath == last->path) {
-      return last->codeset;
-    }
-  }
-  std::string codeset = LoadCodeset(name);
+  // Loaded under the lock too, so that threads that start together load
+  // it once.
   const std::lock_guard<std::mutex> lock(last->mutex);
-  last->name = name;
-  last->path = localePath;
-  last->codeset = codeset;
-  return codeset;
+  if (last->codeset.empty() || name != last->name || localePath != last->path) {
+    last->codeset = LoadCodeset(name);
+    last->name = name;
+    last->path = localePath;
+  }
+  return last->codeset;
 }
 
 std::string ThreadCodeset() {
