@@ -56,17 +56,17 @@ void HttpClient::addHeader(const UnicodeString& name,
 HttpResponse HttpClient::sendPost(const UnicodeString& url,
                                   const UnicodeString& content) {
   AddDefaultUserAgent(headers_);
-  return send(Method::kPost, url, &content);
+  return send(HttpMethod::kPost, url, &content);
 }
 
 HttpResponse HttpClient::sendGet(const UnicodeString& url) {
   AddDefaultUserAgent(headers_);
-  return send(Method::kGet, url, nullptr);
+  return send(HttpMethod::kGet, url, nullptr);
 }
 
 HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
   AddDefaultUserAgent(headers_);
-  return send(Method::kDelete, url, nullptr);
+  return send(HttpMethod::kDelete, url, nullptr);
 }
 
 }  // namespace varnholt::platform

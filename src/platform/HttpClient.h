@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HttpMethod.h"
 #include "platform/HttpResponse.h"
 #include "platform/UnicodeString.h"
 
@@ -55,9 +56,9 @@ class HttpClient {
   static std::chrono::milliseconds timeout() noexcept;
 
  private:
-  enum class Method { kGet, kPost, kDelete };
-  // The platform's part: one whole exchange, redirects included.
-  HttpResponse send(Method method, const UnicodeString& url,
+  // The platform's part: one whole exchange, redirects included. content
+  // is nullptr for a method that sends none.
+  HttpResponse send(HttpMethod method, const UnicodeString& url,
                     const UnicodeString* content);
 
   struct Header {

@@ -10,14 +10,16 @@ bool IsFollowedRedirect(long status) noexcept {
   return (status >= 300 && status <= 303) || status == 307 || status == 308;
 }
 
-RedirectStep NextRedirectStep(long status, bool sendsContent,
+RedirectStep NextRedirectStep(long status, HttpMethod method,
                               const UrlOrigin& from, const UrlOrigin& to) {
   if (from.scheme == "https" && to.scheme == "http") {
     throw PlatformError("The redirect from https to http was refused");
   }
   RedirectStep step{};
-  step.becomesGet =
-      status == 303 || ((status == 301 || status == 302) && sendsContent);
+  const bool becomesGet = status == 303 || ((status == 301 || status == 302) &&
+                                            method == HttpMethod::kPost);
+  step.method = becomesGet ? HttpMethod::kGet : method;
+  step.keepsContent = step.method == method && SendsContent(method);
   step.leavesOrigin =
       from.scheme != to.scheme || from.host != to.host || from.port != to.port;
   return step;

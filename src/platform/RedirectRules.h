@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "platform/HttpMethod.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
@@ -23,19 +24,22 @@ struct UrlOrigin {
   std::string_view port;
 };
 
-// What a redirect changes in the request that follows it.
+// What a redirect changes in the request that follows it (RFC 9110, 15.4).
 struct RedirectStep {
   // 303 turns any request into a GET; 301 and 302 turn a POST into one, as
-  // browsers and the platform's client do. 307 and 308 repeat the request.
-  bool becomesGet;
+  // browsers and libcurl do, and keep every other method. 307 and 308
+  // repeat the request as it was.
+  HttpMethod method;
+  // Whether the request's content goes along: only when the method stays.
+  bool keepsContent;
   // Authorization and Cookie are not sent to another origin.
   bool leavesOrigin;
 };
 
-// The step from a request at `from` to the redirect's target `to`. Throws
-// PlatformException for a step down from https to http, which would send
-// the request's headers and body in the clear.
-RedirectStep NextRedirectStep(long status, bool sendsContent,
+// The step from a `method` request at `from` to the redirect's target
+// `to`. Throws PlatformException for a step down from https to http, which
+// would send the request's headers and body in the clear.
+RedirectStep NextRedirectStep(long status, HttpMethod method,
                               const UrlOrigin& from, const UrlOrigin& to);
 
 // Throws the PlatformException of an exchange that redirected more than

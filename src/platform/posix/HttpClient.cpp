@@ -46,8 +46,8 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 // A request as it goes on the wire; a redirect turns one into the next.
 struct Request {
   HttpUrl url;
-  bool isDelete = false;
-  const std::string* content = nullptr;  // nullptr: no content (GET, DELETE)
+  HttpMethod method = HttpMethod::kGet;
+  const std::string* content = nullptr;  // nullptr: a method without content
   bool withCredentials = true;           // Authorization and Cookie are sent
 };
 
@@ -357,10 +357,14 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
     SetOption(curl, CURLOPT_POSTFIELDS, request.content->data());
     SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE,
               static_cast<curl_off_t>(request.content->size()));
-  } else if (request.isDelete) {
-    SetOption(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
   } else {
     SetOption(curl, CURLOPT_HTTPGET, 1L);
+  }
+  // libcurl names POST and GET by the options above; any other method by
+  // its name, on the same framing.
+  if (request.method != HttpMethod::kPost &&
+      request.method != HttpMethod::kGet) {
+    SetOption(curl, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
   }
   SetOption(curl, CURLOPT_HTTPHEADER, headers);
 }
@@ -374,25 +378,23 @@ Request Redirected(Request request, long status, const std::string& location) {
     ThrowRefusedRedirect(refused);
   }
   const RedirectStep step =
-      NextRedirectStep(status, request.content != nullptr,
+      NextRedirectStep(status, request.method,
                        {request.url.scheme, request.url.host, request.url.port},
                        {next.scheme, next.host, next.port});
   if (step.leavesOrigin) request.withCredentials = false;
-  if (step.becomesGet) {
-    request.content = nullptr;
-    request.isDelete = false;
-  }
+  request.method = step.method;
+  if (!step.keepsContent) request.content = nullptr;
   request.url = std::move(next);
   return request;
 }
 
 }  // namespace
 
-HttpResponse HttpClient::send(Method method, const UnicodeString& url,
+HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
                               const UnicodeString* content) {
   Request request;
   request.url = ParseHttpUrl(url);
-  request.isDelete = method == Method::kDelete;
+  request.method = method;
   request.content = content == nullptr ? nullptr : &content->utf8();
 
   const TrustStore trust = TrustStore::Current();
@@ -408,7 +410,7 @@ HttpResponse HttpClient::send(Method method, const UnicodeString& url,
     TransferHandle handle(*connections);
     Transfer transfer;
     transfer.handle = handle.get();
-    transfer.sendsOnce = request.content != nullptr;
+    transfer.sendsOnce = !IsIdempotent(request.method);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const HeaderList headerList = BuildHeaderList(headers_, request);
     ConfigureHop(handle.get(), request, trust,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/HeaderName.h"
@@ -47,8 +48,8 @@ class Deadline {
 // A request as it goes on the wire; a redirect turns one into the next.
 struct Request {
   HttpUrl url;
-  bool isDelete = false;
-  const std::string* content = nullptr;  // nullptr: no content (GET, DELETE)
+  HttpMethod method = HttpMethod::kGet;
+  const std::string* content = nullptr;  // nullptr: a method without content
   bool withCredentials = true;           // Authorization and Cookie are sent
 };
 
@@ -234,9 +235,10 @@ std::string ReadBody(HINTERNET request, const Deadline& deadline) {
   }
 }
 
-const wchar_t* Verb(const Request& request) noexcept {
-  if (request.content != nullptr) return L"POST";
-  return request.isDelete ? L"DELETE" : L"GET";
+// The method's name as WinHTTP takes it; method names are ASCII.
+std::wstring Verb(const Request& request) {
+  const std::string_view name = MethodName(request.method);
+  return std::wstring(name.begin(), name.end());
 }
 
 // One request and its response over the shared session. Every option is set
@@ -255,7 +257,7 @@ Hop Exchange(const Request& request, const Headers& headers,
                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                       (request.url.scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
   const WinHttpHandle handle(WinHttpOpenRequest(
-      connection.get(), Verb(request), target.c_str(), nullptr,
+      connection.get(), Verb(request).c_str(), target.c_str(), nullptr,
       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (handle.get() == nullptr) ThrowSendFailure(GetLastError());
   const HINTERNET winHttp = handle.get();
@@ -323,14 +325,12 @@ Request Redirected(Request request, DWORD status, const std::string& location) {
   const std::string fromPort = std::to_string(request.url.port);
   const std::string toPort = std::to_string(next.port);
   const RedirectStep step =
-      NextRedirectStep(static_cast<long>(status), request.content != nullptr,
+      NextRedirectStep(static_cast<long>(status), request.method,
                        {request.url.scheme, request.url.host, fromPort},
                        {next.scheme, next.host, toPort});
   if (step.leavesOrigin) request.withCredentials = false;
-  if (step.becomesGet) {
-    request.content = nullptr;
-    request.isDelete = false;
-  }
+  request.method = step.method;
+  if (!step.keepsContent) request.content = nullptr;
   request.url = std::move(next);
   return request;
 }
@@ -341,11 +341,11 @@ HttpClient::HttpClient() { WinHttpSession(); }
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::send(Method method, const UnicodeString& url,
+HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
                               const UnicodeString* content) {
   Request request;
   request.url = ParseHttpUrl(url);
-  request.isDelete = method == Method::kDelete;
+  request.method = method;
   request.content = content == nullptr ? nullptr : &content->utf8();
   const Deadline deadline;
 
