@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/AsciiText.h"
+
 namespace varnholt::platform {
 namespace {
 
@@ -28,15 +30,7 @@ bool IsHttpToken(std::string_view name) noexcept {
 }
 
 bool SameHeaderName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(a, b);
 }
 
 std::optional<std::string_view> HeaderLineValue(
@@ -47,10 +41,9 @@ std::optional<std::string_view> HeaderLineValue(
     return std::nullopt;
   }
   std::string_view value = line.substr(colon + 1);
-  const std::size_t start = value.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::string_view();
-  value.remove_prefix(start);
-  return value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+  const std::size_t end = value.find_last_not_of("\r\n");
+  return TrimmedBlanks(
+      value.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 bool IsCredentialHeader(std::string_view name) noexcept {

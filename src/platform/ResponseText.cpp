@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 #include "platform/TextCodec.h"
 
@@ -29,42 +30,21 @@ constexpr ByteOrderMark kByteOrderMarks[] = {
 
 constexpr std::size_t kLongestCharsetName = 40;
 
-char AsciiLower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = AsciiLower(c);
-  return lowered;
-}
-
-std::string_view TrimWhitespace(std::string_view text) noexcept {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // The value of the charset parameter of a media type, unquoted, if any.
 std::optional<std::string> CharsetParameter(std::string_view contentType) {
   std::size_t start = contentType.find(';');
   while (start != std::string_view::npos) {
     const std::size_t end = contentType.find(';', start + 1);
-    const std::string_view parameter = TrimWhitespace(contentType.substr(
+    const std::string_view parameter = TrimmedBlanks(contentType.substr(
         start + 1, end == std::string_view::npos ? std::string_view::npos
                                                  : end - start - 1));
     start = end;
     const std::size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) continue;
-    if (AsciiLowered(TrimWhitespace(parameter.substr(0, equals))) !=
-        "charset") {
+    if (AsciiLowered(TrimmedBlanks(parameter.substr(0, equals))) != "charset") {
       continue;
     }
-    std::string_view value = TrimWhitespace(parameter.substr(equals + 1));
+    std::string_view value = TrimmedBlanks(parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
@@ -51,14 +52,6 @@ void AppendPercentEncoded(std::string_view text, std::string& out) {
 }
 
 }  // namespace
-
-std::string AsciiLowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 std::string UrlScheme(std::string_view url) {
   if (url.empty() || !IsAsciiLetter(url.front())) return std::string();

@@ -27,8 +27,6 @@ RequestUrlParts SplitRequestUrl(std::string_view url);
 // without one (a relative reference).
 std::string UrlScheme(std::string_view url);
 
-std::string AsciiLowered(std::string_view text);
-
 }  // namespace varnholt::platform
 
 #endif  // VARNHOLT_PLATFORM_URLSYNTAX_H_

@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
@@ -254,37 +255,14 @@ class ZstdStage final : public ContentDecoder::Stage {
   bool frameComplete_ = false;
 };
 
-bool IsOptionalWhitespace(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsOptionalWhitespace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsOptionalWhitespace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Whether `text` is `lowercase` but for the case of its ASCII letters.
-bool MatchesIgnoringCase(std::string_view text, std::string_view lowercase) {
-  return text.size() == lowercase.size() &&
-         std::equal(text.begin(), text.end(), lowercase.begin(),
-                    [](char x, char y) {
-                      if (x >= 'A' && x <= 'Z') {
-                        x = static_cast<char>(x - 'A' + 'a');
-                      }
-                      return x == y;
-                    });
-}
-
 // The codings of a Content-Encoding value, in the order they were applied.
 std::vector<std::string_view> Codings(std::string_view contentEncoding) {
   std::vector<std::string_view> codings;
   for (;;) {
     const std::size_t comma = contentEncoding.find(',');
-    const std::string_view coding = Trimmed(contentEncoding.substr(0, comma));
-    if (!coding.empty() && !MatchesIgnoringCase(coding, "identity")) {
+    const std::string_view coding =
+        TrimmedBlanks(contentEncoding.substr(0, comma));
+    if (!coding.empty() && !EqualsIgnoringAsciiCase(coding, "identity")) {
       codings.push_back(coding);
     }
     if (comma == std::string_view::npos) return codings;
@@ -294,15 +272,17 @@ std::vector<std::string_view> Codings(std::string_view contentEncoding) {
 
 // The stage that undoes `coding`, or nullptr for a coding that is not known.
 std::unique_ptr<ContentDecoder::Stage> StageFor(std::string_view coding) {
-  if (MatchesIgnoringCase(coding, "gzip") ||
-      MatchesIgnoringCase(coding, "x-gzip")) {
+  if (EqualsIgnoringAsciiCase(coding, "gzip") ||
+      EqualsIgnoringAsciiCase(coding, "x-gzip")) {
     return std::make_unique<ZlibStage>(ZlibStage::Framing::kGzip);
   }
-  if (MatchesIgnoringCase(coding, "deflate")) {
+  if (EqualsIgnoringAsciiCase(coding, "deflate")) {
     return std::make_unique<ZlibStage>(ZlibStage::Framing::kDeflate);
   }
-  if (MatchesIgnoringCase(coding, "br")) return std::make_unique<BrotliStage>();
-  if (MatchesIgnoringCase(coding, "zstd")) return std::make_unique<ZstdStage>();
+  if (EqualsIgnoringAsciiCase(coding, "br"))
+    return std::make_unique<BrotliStage>();
+  if (EqualsIgnoringAsciiCase(coding, "zstd"))
+    return std::make_unique<ZstdStage>();
   return nullptr;
 }
 

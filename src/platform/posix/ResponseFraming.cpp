@@ -1,5 +1,6 @@
 #include "platform/posix/ResponseFraming.h"
 
+#include "platform/AsciiText.h"
 #include "platform/HeaderName.h"
 
 namespace varnholt::platform {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 #include "platform/Utf8.h"
 
@@ -54,31 +55,18 @@ class Converter {
   iconv_t descriptor_;
 };
 
-char AsciiLower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithIgnoringCase(std::string_view text,
-                            std::string_view prefix) noexcept {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
-  }
-  return true;
-}
-
 // The size of one code unit of codeset: a byte that cannot be decoded is
 // skipped a whole unit at a time, so that the rest stays aligned.
 std::size_t CodeUnitSize(std::string_view codeset) {
-  if (StartsWithIgnoringCase(codeset, "UTF-16") ||
-      StartsWithIgnoringCase(codeset, "UTF16") ||
-      StartsWithIgnoringCase(codeset, "UCS-2") ||
-      StartsWithIgnoringCase(codeset, "UNICODE")) {
+  if (StartsWithIgnoringAsciiCase(codeset, "UTF-16") ||
+      StartsWithIgnoringAsciiCase(codeset, "UTF16") ||
+      StartsWithIgnoringAsciiCase(codeset, "UCS-2") ||
+      StartsWithIgnoringAsciiCase(codeset, "UNICODE")) {
     return 2;
   }
-  if (StartsWithIgnoringCase(codeset, "UTF-32") ||
-      StartsWithIgnoringCase(codeset, "UTF32") ||
-      StartsWithIgnoringCase(codeset, "UCS-4")) {
+  if (StartsWithIgnoringAsciiCase(codeset, "UTF-32") ||
+      StartsWithIgnoringAsciiCase(codeset, "UTF32") ||
+      StartsWithIgnoringAsciiCase(codeset, "UCS-4")) {
     return 4;
   }
   return 1;
@@ -97,7 +85,7 @@ std::size_t Utf8SequenceLength(unsigned char lead) noexcept {
 bool IsUtf8Codeset(std::string_view codeset) noexcept {
   const auto is = [codeset](std::string_view name) {
     return codeset.size() == name.size() &&
-           StartsWithIgnoringCase(codeset, name);
+           StartsWithIgnoringAsciiCase(codeset, name);
   };
   return is("UTF-8") || is("UTF8");
 }

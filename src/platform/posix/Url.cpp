@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
 #include "platform/posix/ThreadState.h"

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/AsciiText.h"
+
 namespace varnholt::platform {
 namespace {
 
@@ -30,14 +32,6 @@ constexpr CharsetCodePage _charsetCodePages[] = {
     {"macintosh", 10000},    {"utf-7", 65000},       {"utf-8", CP_UTF8},
     {"utf8", CP_UTF8},
 };
-
-std::string AsciiLowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 // The number after prefix in "windows-1252" or "cp1252", where the system
 // knows that code page.

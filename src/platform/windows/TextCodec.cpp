@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 #include "platform/Utf8.h"
 #include "platform/windows/CharsetCodePages.h"
@@ -18,23 +19,15 @@ namespace {
 // (1200, 1201, 12000 and 12001 exist for managed code only): converted here.
 enum class UnicodeForm { kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be };
 
-char AsciiLower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<UnicodeForm> UnicodeFormOf(std::string_view codeset) noexcept {
-  if (EqualsIgnoringCase(codeset, "UTF-16LE")) return UnicodeForm::kUtf16Le;
-  if (EqualsIgnoringCase(codeset, "UTF-16BE")) return UnicodeForm::kUtf16Be;
-  if (EqualsIgnoringCase(codeset, "UTF-32LE")) return UnicodeForm::kUtf32Le;
-  if (EqualsIgnoringCase(codeset, "UTF-32BE")) return UnicodeForm::kUtf32Be;
+  if (EqualsIgnoringAsciiCase(codeset, "UTF-16LE"))
+    return UnicodeForm::kUtf16Le;
+  if (EqualsIgnoringAsciiCase(codeset, "UTF-16BE"))
+    return UnicodeForm::kUtf16Be;
+  if (EqualsIgnoringAsciiCase(codeset, "UTF-32LE"))
+    return UnicodeForm::kUtf32Le;
+  if (EqualsIgnoringAsciiCase(codeset, "UTF-32BE"))
+    return UnicodeForm::kUtf32Be;
   return std::nullopt;
 }
 
@@ -60,8 +53,8 @@ unsigned int EffectiveCodePage(unsigned int codePage) {
 }  // namespace
 
 bool IsUtf8Codeset(std::string_view codeset) noexcept {
-  return EqualsIgnoringCase(codeset, "UTF-8") ||
-         EqualsIgnoringCase(codeset, "UTF8");
+  return EqualsIgnoringAsciiCase(codeset, "UTF-8") ||
+         EqualsIgnoringAsciiCase(codeset, "UTF8");
 }
 
 UnicodeString MultiByteToUnicode(std::string bytes,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
 
