@@ -42,7 +42,7 @@ varnholt_fuzz::ReplayServer& Server() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) {
       unsetenv(variable);
     }
-    varnholt::platform::HttpClient::setTimeoutForTesting(kTimeLimit);
+    varnholt::platform::HttpClient::setTimeLimitForTesting(kTimeLimit);
     return started;
   }();
   return *server;

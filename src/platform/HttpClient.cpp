@@ -12,7 +12,7 @@
 namespace varnholt::platform {
 namespace {
 
-std::atomic<long long> _timeoutMs{HttpClient::kDefaultTimeout.count()};
+std::atomic<long long> _timeLimitMs{HttpClient::kTimeLimit.count()};
 
 // The project's version, from CMake's project().
 constexpr char kUserAgent[] = "Varnholt/" VARNHOLT_VERSION;
@@ -30,13 +30,13 @@ void AddDefaultUserAgent(Headers& headers) {
 
 }  // namespace
 
-void HttpClient::setTimeoutForTesting(
-    std::chrono::milliseconds timeout) noexcept {
-  _timeoutMs.store(timeout.count());
+void HttpClient::setTimeLimitForTesting(
+    std::chrono::milliseconds limit) noexcept {
+  _timeLimitMs.store(limit.count());
 }
 
-std::chrono::milliseconds HttpClient::timeout() noexcept {
-  return std::chrono::milliseconds(_timeoutMs.load());
+std::chrono::milliseconds HttpClient::timeLimit() noexcept {
+  return std::chrono::milliseconds(_timeLimitMs.load());
 }
 
 void HttpClient::addHeader(const UnicodeString& name,

@@ -26,8 +26,8 @@ namespace varnholt::platform {
 // unless a header of that name is added.
 class HttpClient {
  public:
-  // The default time limit of a whole exchange.
-  static constexpr std::chrono::milliseconds kDefaultTimeout{100000};
+  // The time limit of a whole exchange, redirects included.
+  static constexpr std::chrono::milliseconds kTimeLimit{100000};
   // The largest response body the client buffers.
   static constexpr long long kMaxResponseBodyBytes = 2147483647;
 
@@ -48,12 +48,12 @@ class HttpClient {
   HttpResponse sendDelete(const UnicodeString& url);
 
   // The time limit of every exchange that starts afterwards, process-wide;
-  // kDefaultTimeout unless changed. Not part of the library's interface: it
+  // kTimeLimit unless changed. Not part of the library's interface: it
   // lets tests of slow and silent servers finish in seconds.
-  static void setTimeoutForTesting(std::chrono::milliseconds timeout) noexcept;
+  static void setTimeLimitForTesting(std::chrono::milliseconds limit) noexcept;
 
   // The time limit of an exchange that starts now.
-  static std::chrono::milliseconds timeout() noexcept;
+  static std::chrono::milliseconds timeLimit() noexcept;
 
  private:
   // The platform's part: one whole exchange, redirects included. content

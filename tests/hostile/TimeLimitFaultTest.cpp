@@ -1,6 +1,6 @@
 // Slow and silent servers end the call when the time limit passes, with
 // "Http Request: " and a reason, whatever part of the exchange they stall
-// in. The limit is shortened through the stand-in layer's test seam; the
+// in. The limit is shortened through the platform layer's test seam; the
 // calls take the same path as the public call.
 
 #include <chrono>
@@ -56,11 +56,11 @@ const StallCase _stalls[] = {
 class TimeLimitFaultTest : public ::testing::TestWithParam<StallCase> {
  protected:
   void SetUp() override {
-    varnholt::platform::HttpClient::setTimeoutForTesting(_limit);
+    varnholt::platform::HttpClient::setTimeLimitForTesting(_limit);
   }
   void TearDown() override {
-    varnholt::platform::HttpClient::setTimeoutForTesting(
-        varnholt::platform::HttpClient::kDefaultTimeout);
+    varnholt::platform::HttpClient::setTimeLimitForTesting(
+        varnholt::platform::HttpClient::kTimeLimit);
   }
 
   // Calls the URL and checks the call failed in the client within the

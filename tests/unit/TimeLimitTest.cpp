@@ -49,14 +49,14 @@ class SilentServer {
 class TimeLimitTest : public testing::Test {
  protected:
   void TearDown() override {
-    platform::HttpClient::setTimeoutForTesting(
-        platform::HttpClient::kDefaultTimeout);
+    platform::HttpClient::setTimeLimitForTesting(
+        platform::HttpClient::kTimeLimit);
   }
 };
 
 TEST_F(TimeLimitTest, ServerThatNeverAnswersEndsTheCallWhenTheLimitPasses) {
   const SilentServer server;
-  platform::HttpClient::setTimeoutForTesting(std::chrono::milliseconds(300));
+  platform::HttpClient::setTimeLimitForTesting(std::chrono::milliseconds(300));
   const auto start = std::chrono::steady_clock::now();
   try {
     ExecuteRequest("GET", server.url(), {}, "");

@@ -1,4 +1,4 @@
-// The Windows stand-in's own parts, reached below the library's interface:
+// The Windows back end's own parts, reached below the library's interface:
 // charsets by name, UTF-16/32, URLs and redirect targets, the time limit.
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
   const std::string url =
       varnholt::windows_tests::ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/silent";
-  HttpClient::setTimeoutForTesting(std::chrono::milliseconds(1500));
+  HttpClient::setTimeLimitForTesting(std::chrono::milliseconds(1500));
   const auto start = std::chrono::steady_clock::now();
   bool failed = false;
   try {
@@ -166,7 +166,7 @@ TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
     failed = true;
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  HttpClient::setTimeoutForTesting(HttpClient::kDefaultTimeout);
+  HttpClient::setTimeLimitForTesting(HttpClient::kTimeLimit);
   EXPECT_TRUE(failed);
   // WinHTTP's own receive limit is 30 s: ending well before it shows that
   // the exchange's limit applies.

@@ -76,7 +76,7 @@ void ConnectionSockets::retire(curl_socket_t socket) noexcept {
       std::find_if(sockets_.begin(), sockets_.end(),
                    [&](const Watched& w) { return w.socket == socket; });
   if (watched == sockets_.end() || watched->standInPeer >= 0) return;
-  // The stand-in reads as a connection that the peer has closed; writes to
+  // The replacement reads as a connection that the peer has closed; writes to
   // it (a TLS close_notify, say) still succeed and go nowhere.
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;

@@ -51,7 +51,8 @@ class ConnectionSockets {
  private:
   struct Watched {
     curl_socket_t socket;
-    // The other end of the stand-in of a retired connection, or -1.
+    // The other end of the socket that took a retired connection's place, or
+    // -1.
     int standInPeer;
   };
 

@@ -399,7 +399,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
 
   const TrustStore trust = TrustStore::Current();
   const auto deadline =
-      std::chrono::steady_clock::now() + HttpClient::timeout();
+      std::chrono::steady_clock::now() + HttpClient::timeLimit();
 
   // One holder of connections serves the whole exchange. Redirects are
   // followed here rather than by libcurl, which cannot refuse a step down
