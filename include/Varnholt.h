@@ -42,21 +42,35 @@
 //   thread still running while main returns.
 // - Ownership: arguments are only read during the call; the result belongs
 //   to the caller. No header, body, credential or cookie of one call
-//   reaches another. Idle connections are kept process-wide, so that later
+//   reaches another.
+// - Connections: idle connections are kept process-wide, so that later
 //   calls, from any thread, need no new connection or handshake: one per
-//   host for up to 64 hosts in each holder of connections, at most 256 in
-//   all, none idle for longer than 60 seconds; TLS sessions are shared.
+//   host for up to 64 hosts in each holder of connections (the least
+//   recently used closed first), at most 32 idle holders and 256 idle
+//   connections in all, none kept idle for longer than 60 seconds (closed
+//   when a later call starts or ends); TLS sessions are shared by them all.
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never
-//   reads another call's answer. A response with two different
-//   Content-Length values fails the call.
-// - Transport: http and https URLs only; TLS 1.2 or newer with certificate
-//   and host-name verification against the system trust store (or the
-//   OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set); at most 50
-//   redirects and never from https to http; a time limit of 100 seconds for
-//   the whole exchange; proxies from the standard environment variables.
-//   On Windows: the system's trust store and proxy settings (WinHTTP).
+//   reads another call's answer. On Windows, WinHTTP keeps the connections.
+// - Transport: HTTP/1.1 over http and https only; TLS 1.2 or newer with
+//   certificate and host-name verification against the system trust store
+//   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set);
+//   proxies from the standard environment variables; a time limit of 100
+//   seconds for the whole exchange, redirects included. On Windows: the
+//   system's trust store and proxy settings (WinHTTP).
+// - Redirects: 300 to 303, 307 and 308 with a Location are followed, at
+//   most 50, and never from https to http (a failure). On 301 and 302 a
+//   "POST" becomes a "GET" without its body, on 303 every method does; 307
+//   and 308 repeat the request. Authorization and Cookie are not sent to
+//   another origin (scheme, host or port).
+// - Responses: compressed bodies are decoded (the library sends
+//   "Accept-Encoding: gzip, deflate, br, zstd" unless the caller names its
+//   own), and one that is cut short or corrupt fails the call; a coding it
+//   does not know is left as it arrived. A body of more than 2 GiB
+//   (decoded) fails the call. So do a connection that closes before the
+//   response's header block has ended and a response with two different
+//   Content-Length values.
 // - Linking: standard-library objects cross this interface, so callers must
 //   be built against the same C++ standard library as the library.
 
@@ -67,6 +81,9 @@
 #include <string>
 #include <utility>
 
+// The export macro; a build may define its own (empty, say, to link the
+// class into a program of its own).
+#if !defined(VARNHOLT_EXPORT)
 #if defined(_WIN32)
 #if defined(VARNHOLT_BUILDING_LIBRARY)
 #define VARNHOLT_EXPORT __declspec(dllexport)
@@ -75,6 +92,7 @@
 #endif
 #else
 #define VARNHOLT_EXPORT __attribute__((visibility("default")))
+#endif
 #endif
 
 // An empty class whose static operations make up the whole library.
