@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/PlatformException.h"
+#include "platform/posix/CurlOption.h"
 #include "platform/posix/ForkGeneration.h"
 #include "platform/posix/ThreadState.h"
 
@@ -113,13 +114,6 @@ CURLcode InstallStore(CURL* /*handle*/, void* sslContext, void* data) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext),
                           static_cast<X509_STORE*>(data));
   return CURLE_OK;
-}
-
-template <typename Value>
-void SetOption(CURL* handle, CURLoption option, Value value) {
-  if (curl_easy_setopt(handle, option, value) != CURLE_OK) {
-    throw PlatformError("libcurl refused a trust store option");
-  }
 }
 
 // Guards which generation is current. A fork() waits until no thread holds

@@ -1,0 +1,191 @@
+#include "platform/posix/TransferState.h"
+
+#include <string_view>
+
+#include "platform/HeaderName.h"
+#include "platform/HttpClient.h"
+#include "platform/PlatformException.h"
+#include "platform/RedirectRules.h"
+#include "platform/posix/CurlOption.h"
+#include "platform/posix/SendFailure.h"
+
+namespace varnholt::platform {
+namespace {
+
+constexpr char kMayHaveBeenProcessed[] =
+    "The connection closed after the request was sent and before any "
+    "response arrived: the server may or may not have processed the request";
+constexpr char kWhitespaceBeforeFirstField[] =
+    "The server sent a response with whitespace between its status line and "
+    "its first header field";
+constexpr char kMalformedHeader[] =
+    "The server sent a response with a malformed header block";
+constexpr char kDifferentLengths[] =
+    "The server sent a response with two different Content-Length values";
+
+// The body's length as its response announced it (of the coded body), or
+// -1.
+curl_off_t AnnouncedLength(CURL* handle) noexcept {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+      CURLE_OK) {
+    return -1;
+  }
+  return length;
+}
+
+// Sizes the body buffer from the announced length, so that a large body is
+// not copied again and again as it grows, and its largest copy does not
+// need twice its memory. Trust is earned: a buffer of at most
+// kFirstReservation first, and all that was announced once the body has
+// filled that, so that a hostile announcement cannot reserve much more than
+// the server has sent.
+void ReserveForBody(curl_off_t announced, std::size_t arriving,
+                    std::string& body) {
+  constexpr std::size_t kFirstReservation = std::size_t{16} << 20;  // 16 MiB
+  if (announced <= 0 || body.size() + arriving <= body.capacity()) return;
+  const auto whole =
+      static_cast<std::size_t>(announced < HttpClient::kMaxResponseBodyBytes
+                                   ? announced
+                                   : HttpClient::kMaxResponseBodyBytes);
+  if (body.capacity() < kFirstReservation) {
+    body.reserve(whole < kFirstReservation ? whole : kFirstReservation);
+  }
+  if (body.size() + arriving > body.capacity()) body.reserve(whole);
+}
+
+// Whether the latest response is a redirect that will be followed: libcurl
+// makes its redirect URL of any Location that is not blank, but only once
+// the transfer has ended.
+bool WillBeFollowed(const TransferState& transfer) noexcept {
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  return IsFollowedRedirect(status) && transfer.hasLocation;
+}
+
+// Decodes each piece of the body as it arrives, so that the size limit
+// holds for the decoded body and a body that unpacks to a huge one is
+// stopped as soon as it passes the limit.
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
+                       void* context) noexcept {
+  auto* transfer = static_cast<TransferState*>(context);
+  const std::size_t length = size * count;
+  try {
+    if (!transfer->decoder) {
+      if (WillBeFollowed(*transfer)) return length;
+      transfer->decoder.emplace(
+          transfer->contentEncoding,
+          static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes));
+      transfer->announcedLength = AnnouncedLength(transfer->handle);
+    }
+    ReserveForBody(transfer->announcedLength, length,
+                   transfer->decoder->body());
+    if (!transfer->decoder->append(std::string_view(data, length))) {
+      transfer->bodyTooLarge = true;
+      return 0;
+    }
+  } catch (const PlatformException& reason) {
+    transfer->error = SendFailure(reason);
+    return 0;
+  } catch (...) {
+    transfer->error = std::current_exception();
+    return 0;
+  }
+  return length;
+}
+
+// Judges the framing of a header block that has just ended: a final
+// response whose body cannot be delimited ends the transfer (false), and
+// one whose connection is in doubt has it closed afterwards.
+bool EndHeaderBlock(TransferState& transfer) noexcept {
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return true;  // an interim response; another follows
+  const ResponseFraming& framing = transfer.framing;
+  if (framing.lengthsDiffer() && !framing.lengthBesideTransferEncoding()) {
+    transfer.error = SendFailure(PlatformError(kDifferentLengths));
+    return false;
+  }
+  transfer.connectionInDoubt = framing.lengthBesideTransferEncoding();
+  return true;
+}
+
+// Called before each request goes out, a resent one included.
+int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
+                  int /*primaryPort*/, int /*localPort*/) noexcept {
+  auto* transfer = static_cast<TransferState*>(context);
+  if (++transfer->requestsStarted > 1 && transfer->sendsOnce) {
+    transfer->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+// Sees every header line, status lines and the empty line that ends a
+// header block included; a 1xx response is followed by another block.
+std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
+                           void* context) noexcept {
+  auto* transfer = static_cast<TransferState*>(context);
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    transfer->headersComplete = true;
+    return EndHeaderBlock(*transfer) ? size * count : 0;
+  }
+  if (line.substr(0, 5) == "HTTP/") {
+    transfer->headersComplete = false;
+    transfer->contentEncoding.clear();
+    transfer->hasLocation = false;
+    transfer->hasStatusLine = true;
+    transfer->hasField = false;
+    transfer->framing.restart();
+  } else if (!transfer->headersComplete) {  // not a trailer of a chunked body
+    // A line that starts with whitespace continues the field before it.
+    if (line[0] == ' ' || line[0] == '\t') return size * count;
+    transfer->hasField = true;
+    const auto coding = HeaderLineValue(line, "Content-Encoding");
+    const auto location = HeaderLineValue(line, "Location");
+    try {
+      if (coding && !coding->empty()) {
+        if (!transfer->contentEncoding.empty()) {
+          transfer->contentEncoding += ", ";
+        }
+        transfer->contentEncoding.append(*coding);
+      }
+      transfer->framing.note(line);
+    } catch (...) {
+      transfer->error = std::current_exception();
+      return 0;
+    }
+    if (location && !location->empty()) transfer->hasLocation = true;
+  }
+  return size * count;
+}
+
+}  // namespace
+
+void WatchTransfer(CURL* handle, TransferState& state) {
+  state.handle = handle;
+  SetOption(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
+  SetOption(handle, CURLOPT_WRITEDATA, &state);
+  SetOption(handle, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
+  SetOption(handle, CURLOPT_HEADERDATA, &state);
+  SetOption(handle, CURLOPT_PREREQFUNCTION, &BeforeRequest);
+  SetOption(handle, CURLOPT_PREREQDATA, &state);
+}
+
+std::string FailureMessage(CURLcode result, const TransferState& transfer,
+                           const char* errorBuffer) {
+  if (transfer.resendRefused) return kMayHaveBeenProcessed;
+  // Every option was accepted when it was set, so libcurl's "bad argument"
+  // comes from what the server sent: libcurl 7.88 refuses a line that
+  // starts with whitespace where no field precedes it to continue.
+  if (result == CURLE_BAD_FUNCTION_ARGUMENT) {
+    return transfer.hasStatusLine && !transfer.hasField
+               ? kWhitespaceBeforeFirstField
+               : kMalformedHeader;
+  }
+  if (errorBuffer[0] != '\0') return errorBuffer;
+  return curl_easy_strerror(result);
+}
+
+}  // namespace varnholt::platform
