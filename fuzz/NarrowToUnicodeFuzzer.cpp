@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const std::string text =
-      varnholt::platform::MultiByteToUnicode(bytes, codeset.name).utf8();
+      varnholt::platform::MultiByteToUnicode(
+          bytes, varnholt::platform::TextEncoding::Named(codeset.name))
+          .utf8();
 
   FUZZ_CHECK(varnholt_fuzz::IsValidUtf8(text));
   if (codeset.width == Width::kSingleByte) {

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t characters = varnholt_fuzz::CharacterCount(utf8);
 
   const std::optional<std::string> narrow =
-      varnholt::platform::UnicodeToMultiByte(text, codeset.name);
+      varnholt::platform::UnicodeToMultiByte(
+          text, varnholt::platform::TextEncoding::Named(codeset.name));
 
   FUZZ_CHECK(narrow.has_value());
   switch (codeset.width) {
@@ -48,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       break;
   }
   const std::string readBack =
-      varnholt::platform::MultiByteToUnicode(*narrow, codeset.name).utf8();
+      varnholt::platform::MultiByteToUnicode(
+          *narrow, varnholt::platform::TextEncoding::Named(codeset.name))
+          .utf8();
   FUZZ_CHECK(varnholt_fuzz::IsValidUtf8(readBack));
   if (codeset.width == Width::kUtf16) FUZZ_CHECK(readBack == utf8);
   return 0;

@@ -94,7 +94,8 @@ void Encode(benchmark::State& state, const std::string& value) {
 void MultiByteToUnicode(benchmark::State& state, const std::string& bytes,
                         const char* codeset) {
   for (auto _ : state) {
-    platform::UnicodeString text = platform::MultiByteToUnicode(bytes, codeset);
+    platform::UnicodeString text = platform::MultiByteToUnicode(
+        bytes, platform::TextEncoding::Named(codeset));
     benchmark::DoNotOptimize(text.utf8().data());
   }
   state.SetBytesProcessed(
@@ -109,8 +110,8 @@ void UnicodeToMultiByte(benchmark::State& state,
     state.PauseTiming();
     platform::UnicodeString input = text;
     state.ResumeTiming();
-    std::optional<std::string> narrow =
-        platform::UnicodeToMultiByte(std::move(input), codeset);
+    std::optional<std::string> narrow = platform::UnicodeToMultiByte(
+        std::move(input), platform::TextEncoding::Named(codeset));
     benchmark::DoNotOptimize(narrow->data());
   }
   state.SetBytesProcessed(
@@ -143,10 +144,11 @@ std::vector<MicroBenchmark> MicroBenchmarks() {
   static const std::string long4k = HeaderValue(4096, false);
   static const std::string long4kControls = HeaderValue(4096, true);
   const std::string& utf8 = LoopbackNginx::LargeBody();
-  static const platform::UnicodeString utf8Text =
-      platform::MultiByteToUnicode(utf8, "UTF-8");
+  static const platform::UnicodeString utf8Text = platform::MultiByteToUnicode(
+      utf8, platform::TextEncoding::Named("UTF-8"));
   static const platform::UnicodeString latin1Text =
-      platform::MultiByteToUnicode(Latin1Text(), "ISO-8859-1");
+      platform::MultiByteToUnicode(Latin1Text(),
+                                   platform::TextEncoding::Named("ISO-8859-1"));
   const auto memcpyOf = [](std::size_t size) {
     return [size](benchmark::State& state) { Memcpy(state, size); };
   };

@@ -14,16 +14,16 @@ const char* const kConversionFailureMessage =
     "of the string and/or locale settings.";
 
 NarrowTextReader::NarrowTextReader()
-    : systemCodeset_(platform::SystemCodeset()) {}
+    : systemEncoding_(platform::SystemEncoding()) {}
 
 platform::UnicodeString NarrowTextReader::read(
     const std::string& narrow) const {
-  return platform::MultiByteToUnicode(narrow, systemCodeset_);
+  return platform::MultiByteToUnicode(narrow, systemEncoding_);
 }
 
 std::string UnicodeToNarrow(platform::UnicodeString text) {
   std::optional<std::string> narrow =
-      platform::UnicodeToMultiByte(std::move(text), platform::ThreadCodeset());
+      platform::UnicodeToMultiByte(std::move(text), platform::ThreadEncoding());
   if (!narrow) throw platform::PlatformError(kConversionFailureMessage);
   return std::move(*narrow);
 }

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "platform/TextEncoding.h"
 #include "platform/UnicodeString.h"
 
 namespace varnholt::http {
 
 // Reads the caller's narrow text in the system's narrow encoding (see
-// platform::SystemCodeset), which it looks up once, when it is made: all the
+// platform::SystemEncoding), which it looks up once, when it is made: all the
 // arguments of one call are read in the same encoding, and the environment
 // is not searched again for each header.
 class NarrowTextReader {
@@ -20,11 +21,11 @@ class NarrowTextReader {
   platform::UnicodeString read(const std::string& narrow) const;
 
  private:
-  std::string systemCodeset_;
+  platform::TextEncoding systemEncoding_;
 };
 
 // Writes text as narrow text in the calling thread's narrow encoding (see
-// platform::ThreadCodeset). A character that encoding cannot represent
+// platform::ThreadEncoding). A character that encoding cannot represent
 // exactly becomes "?". Throws platform::PlatformException with the message
 // kConversionFailureMessage when the conversion fails.
 std::string UnicodeToNarrow(platform::UnicodeString text);

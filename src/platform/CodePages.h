@@ -1,19 +1,23 @@
 #ifndef VARNHOLT_PLATFORM_CODEPAGES_H_
 #define VARNHOLT_PLATFORM_CODEPAGES_H_
 
-#include <string>
+#include "platform/TextEncoding.h"
 
 namespace varnholt::platform {
 
-// The system's narrow encoding: the codeset of the locale that the
-// environment names (LC_ALL, LC_CTYPE, LANG, as setlocale(LC_CTYPE, "")
-// would choose), read without changing the process's locale. "UTF-8" where
-// that locale is C or POSIX, or cannot be loaded.
-std::string SystemCodeset();
+// The system's narrow encoding. On POSIX systems the codeset of the locale
+// that the environment names (LC_ALL, LC_CTYPE, LANG, as
+// setlocale(LC_CTYPE, "") would choose), read without changing the
+// process's locale; "UTF-8" where that locale is C or POSIX, or cannot be
+// loaded. On Windows the system's ANSI code page (CP_ACP), which Windows
+// resolves when it converts.
+TextEncoding SystemEncoding();
 
-// The calling thread's narrow encoding: the codeset of the thread's current
-// locale (uselocale), or SystemCodeset() where that locale is C or POSIX.
-std::string ThreadCodeset();
+// The calling thread's narrow encoding. On POSIX systems the codeset of the
+// thread's current locale (uselocale), or the system's encoding where that
+// locale is C or POSIX. On Windows the thread's ANSI code page
+// (CP_THREAD_ACP).
+TextEncoding ThreadEncoding();
 
 }  // namespace varnholt::platform
 

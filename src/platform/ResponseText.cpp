@@ -123,7 +123,7 @@ UnicodeString DecodeResponseBody(std::string body,
     }
   }
   if (skip > 0) body.erase(0, skip);
-  return MultiByteToUnicode(std::move(body), codeset);
+  return MultiByteToUnicode(std::move(body), TextEncoding::Named(codeset));
 }
 
 }  // namespace varnholt::platform

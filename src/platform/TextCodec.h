@@ -3,27 +3,24 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "platform/TextEncoding.h"
 #include "platform/UnicodeString.h"
 
 namespace varnholt::platform {
 
-// The platform's two text conversions between a byte encoding, named by an
-// iconv codeset name such as "UTF-8" or "ISO-8859-1", and Unicode.
+// The platform's two text conversions between a byte encoding and Unicode.
 
-// Decodes bytes in codeset. Bytes that are not valid there become U+FFFD.
-// Throws PlatformException when codeset is not supported.
-UnicodeString MultiByteToUnicode(std::string bytes, const std::string& codeset);
+// Decodes bytes in encoding. Bytes that are not valid there become U+FFFD.
+// Throws PlatformException when the encoding is not supported.
+UnicodeString MultiByteToUnicode(std::string bytes,
+                                 const TextEncoding& encoding);
 
-// Encodes text in codeset. A character that codeset cannot represent exactly
-// becomes "?": no transliteration, no best fit. Returns nothing when codeset
-// is not supported or the encoder fails.
+// Encodes text in encoding. A character that the encoding cannot represent
+// exactly becomes "?": no transliteration, no best fit. Returns nothing when
+// the encoding is not supported or the encoder fails.
 std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
-                                              const std::string& codeset);
-
-// Whether codeset names UTF-8 (in either spelling iconv accepts).
-bool IsUtf8Codeset(std::string_view codeset) noexcept;
+                                              const TextEncoding& encoding);
 
 }  // namespace varnholt::platform
 

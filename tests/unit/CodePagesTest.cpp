@@ -15,11 +15,11 @@ TEST(SystemCodesetTest, CAndPosixCountAsUtf8) {
   for (const char* name : {"C", "POSIX", ""}) {
     const ScopedEnvironment environment(
         {{"LC_ALL", name}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}});
-    EXPECT_EQ("UTF-8", SystemCodeset()) << "LC_ALL=" << name;
+    EXPECT_EQ("UTF-8", SystemEncoding().name()) << "LC_ALL=" << name;
   }
   const ScopedEnvironment none(
       {{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}});
-  EXPECT_EQ("UTF-8", SystemCodeset());
+  EXPECT_EQ("UTF-8", SystemEncoding().name());
 }
 
 TEST(SystemCodesetTest, ReadsTheLocaleTheEnvironmentNames) {
@@ -29,21 +29,21 @@ TEST(SystemCodesetTest, ReadsTheLocaleTheEnvironmentNames) {
                                        {"LC_ALL", nullptr},
                                        {"LC_CTYPE", latin1.name.c_str()},
                                        {"LANG", "C.UTF-8"}});
-  EXPECT_EQ("ISO-8859-1", SystemCodeset());
+  EXPECT_EQ("ISO-8859-1", SystemEncoding().name());
   {
     const ScopedEnvironment all({{"LC_ALL", "C.UTF-8"}});
-    EXPECT_EQ("UTF-8", SystemCodeset());
+    EXPECT_EQ("UTF-8", SystemEncoding().name());
   }
   {
     const ScopedEnvironment lang({{"LC_CTYPE", nullptr}});
-    EXPECT_EQ("UTF-8", SystemCodeset());
+    EXPECT_EQ("UTF-8", SystemEncoding().name());
   }
-  EXPECT_EQ("ISO-8859-1", SystemCodeset());
+  EXPECT_EQ("ISO-8859-1", SystemEncoding().name());
 }
 
 TEST(SystemCodesetTest, AnUnknownLocaleCountsAsC) {
   const ScopedEnvironment environment({{"LC_ALL", "xx_YY.NO-SUCH-CODESET"}});
-  EXPECT_EQ("UTF-8", SystemCodeset());
+  EXPECT_EQ("UTF-8", SystemEncoding().name());
 }
 
 TEST(ThreadCodesetTest, FollowsTheThreadLocale) {
@@ -51,7 +51,7 @@ TEST(ThreadCodesetTest, FollowsTheThreadLocale) {
   const ScopedEnvironment environment({{"LC_ALL", "C.UTF-8"}});
   const ScopedThreadLocale locale(latin1.name.c_str(), latin1.path);
   ASSERT_TRUE(locale.loaded());
-  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
 }
 
 TEST(ThreadCodesetTest, FallsBackToTheSystemCodesetForC) {
@@ -59,10 +59,10 @@ TEST(ThreadCodesetTest, FallsBackToTheSystemCodesetForC) {
   const ScopedEnvironment environment(
       {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
   // The process never called setlocale: its locale is C.
-  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
   const ScopedThreadLocale locale("C", latin1.path);
   ASSERT_TRUE(locale.loaded());
-  EXPECT_EQ("ISO-8859-1", ThreadCodeset());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ class MultiByteToUnicodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(MultiByteToUnicodeTest, Decodes) {
   const DecodeCase& c = GetParam();
-  EXPECT_EQ(c.expectedUtf8, MultiByteToUnicode(c.bytes, c.codeset).utf8());
+  EXPECT_EQ(c.expectedUtf8,
+            MultiByteToUnicode(c.bytes, TextEncoding::Named(c.codeset)).utf8());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 TEST(MultiByteToUnicodeErrorTest, RefusesAnUnknownCodeset) {
-  EXPECT_THROW(MultiByteToUnicode("x", "NO-SUCH-CODESET"), PlatformException);
+  EXPECT_THROW(MultiByteToUnicode("x", TextEncoding::Named("NO-SUCH-CODESET")),
+               PlatformException);
 }
 
 struct EncodeCase {
@@ -81,7 +83,7 @@ class UnicodeToMultiByteTest : public testing::TestWithParam<EncodeCase> {};
 TEST_P(UnicodeToMultiByteTest, EncodesWithoutBestFit) {
   const EncodeCase& c = GetParam();
   const std::optional<std::string> encoded =
-      UnicodeToMultiByte(DecodeUtf8(c.utf8), c.codeset);
+      UnicodeToMultiByte(DecodeUtf8(c.utf8), TextEncoding::Named(c.codeset));
   ASSERT_TRUE(encoded.has_value());
   EXPECT_EQ(c.expected, *encoded);
 }
@@ -109,16 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 TEST(UnicodeToMultiByteErrorTest, ReportsAnUnknownCodesetAsFailure) {
-  EXPECT_FALSE(UnicodeToMultiByte(DecodeUtf8("x"), "NO-SUCH-CODESET"));
+  EXPECT_FALSE(UnicodeToMultiByte(DecodeUtf8("x"),
+                                  TextEncoding::Named("NO-SUCH-CODESET")));
 }
 
-TEST(IsUtf8CodesetTest, KnowsTheSpellings) {
-  EXPECT_TRUE(IsUtf8Codeset("UTF-8"));
-  EXPECT_TRUE(IsUtf8Codeset("utf-8"));
-  EXPECT_TRUE(IsUtf8Codeset("UTF8"));
-  EXPECT_FALSE(IsUtf8Codeset("UTF-16"));
-  EXPECT_FALSE(IsUtf8Codeset("UTF-8//TRANSLIT"));
-  EXPECT_FALSE(IsUtf8Codeset(""));
+TEST(TextEncodingTest, KnowsTheSpellingsOfUtf8) {
+  EXPECT_TRUE(TextEncoding::Named("UTF-8").namesUtf8());
+  EXPECT_TRUE(TextEncoding::Named("utf-8").namesUtf8());
+  EXPECT_TRUE(TextEncoding::Named("UTF8").namesUtf8());
+  EXPECT_FALSE(TextEncoding::Named("UTF-16").namesUtf8());
+  EXPECT_FALSE(TextEncoding::Named("UTF-8//TRANSLIT").namesUtf8());
+  EXPECT_FALSE(TextEncoding::Named("").namesUtf8());
 }
 
 }  // namespace

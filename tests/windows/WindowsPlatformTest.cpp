@@ -30,7 +30,9 @@ class CharsetDecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(CharsetDecodeTest, GivesTheCharacters) {
   EXPECT_EQ(GetParam().utf8,
-            MultiByteToUnicode(GetParam().bytes, GetParam().codeset).utf8());
+            MultiByteToUnicode(GetParam().bytes,
+                               TextEncoding::Named(GetParam().codeset))
+                .utf8());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,25 +63,29 @@ INSTANTIATE_TEST_SUITE_P(
     varnholt::testing_support::CaseName());
 
 TEST(CharsetTest, UnknownCharsetIsAPlatformFailure) {
-  EXPECT_THROW(MultiByteToUnicode("a", "x-no-such-charset"), PlatformException);
-  EXPECT_THROW(MultiByteToUnicode("a", "windows-99999"), PlatformException);
-  EXPECT_EQ(std::nullopt, UnicodeToMultiByte(UnicodeString::fromValidUtf8("a"),
-                                             "x-no-such-charset"));
+  EXPECT_THROW(
+      MultiByteToUnicode("a", TextEncoding::Named("x-no-such-charset")),
+      PlatformException);
+  EXPECT_THROW(MultiByteToUnicode("a", TextEncoding::Named("windows-99999")),
+               PlatformException);
+  EXPECT_EQ(std::nullopt,
+            UnicodeToMultiByte(UnicodeString::fromValidUtf8("a"),
+                               TextEncoding::Named("x-no-such-charset")));
 }
 
 TEST(CharsetTest, EncodingHasNoBestFit) {
   // The best-fit tables would give "L" and "a".
   EXPECT_EQ("?", UnicodeToMultiByte(UnicodeString::fromValidUtf8("\xC5\x81"),
-                                    "windows-1252"));
+                                    TextEncoding::Named("windows-1252")));
   EXPECT_EQ("?", UnicodeToMultiByte(UnicodeString::fromValidUtf8("\xC3\xA4"),
-                                    "windows-1251"));
+                                    TextEncoding::Named("windows-1251")));
   EXPECT_EQ(
       "\x88\xE6",
       UnicodeToMultiByte(UnicodeString::fromValidUtf8("\xE2\x82\xAC\xD0\xB6"),
-                         "windows-1251"));
-  EXPECT_EQ(
-      std::string("\x36\x04", 2),
-      UnicodeToMultiByte(UnicodeString::fromValidUtf8("\xD0\xB6"), "UTF-16LE"));
+                         TextEncoding::Named("windows-1251")));
+  EXPECT_EQ(std::string("\x36\x04", 2),
+            UnicodeToMultiByte(UnicodeString::fromValidUtf8("\xD0\xB6"),
+                               TextEncoding::Named("UTF-16LE")));
 }
 
 struct UrlCase {

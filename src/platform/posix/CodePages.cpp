@@ -45,8 +45,7 @@ struct LastCodeset {
   std::string codeset;
 };
 
-}  // namespace
-
+// The system's codeset (see SystemEncoding).
 std::string SystemCodeset() {
   const std::string name = EnvironmentLocaleName();
   if (IsCOrPosix(name)) return kUtf8;
@@ -67,12 +66,16 @@ std::string SystemCodeset() {
   return last->codeset;
 }
 
-std::string ThreadCodeset() {
+}  // namespace
+
+TextEncoding SystemEncoding() { return TextEncoding::System(SystemCodeset()); }
+
+TextEncoding ThreadEncoding() {
   // nl_langinfo answers for the calling thread's locale (uselocale), or the
   // global one where the thread has none of its own.
   const std::string_view name = nl_langinfo(_NL_LOCALE_NAME(LC_CTYPE));
-  if (IsCOrPosix(name)) return SystemCodeset();
-  return nl_langinfo(CODESET);
+  if (IsCOrPosix(name)) return TextEncoding::Thread(SystemCodeset());
+  return TextEncoding::Thread(nl_langinfo(CODESET));
 }
 
 }  // namespace varnholt::platform

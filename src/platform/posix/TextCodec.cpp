@@ -82,17 +82,12 @@ std::size_t Utf8SequenceLength(unsigned char lead) noexcept {
 
 }  // namespace
 
-bool IsUtf8Codeset(std::string_view codeset) noexcept {
-  const auto is = [codeset](std::string_view name) {
-    return codeset.size() == name.size() &&
-           StartsWithIgnoringAsciiCase(codeset, name);
-  };
-  return is("UTF-8") || is("UTF8");
-}
-
+// Every encoding has an iconv codeset name here: the system's and the
+// thread's come resolved (CodePages.h).
 UnicodeString MultiByteToUnicode(std::string bytes,
-                                 const std::string& codeset) {
-  if (IsUtf8Codeset(codeset)) return DecodeUtf8(std::move(bytes));
+                                 const TextEncoding& encoding) {
+  if (encoding.namesUtf8()) return DecodeUtf8(std::move(bytes));
+  const std::string& codeset = encoding.name();
   Converter converter("UTF-8", codeset);
   if (!converter.isOpen()) {
     throw PlatformError("Unsupported text encoding: " + codeset);
@@ -118,9 +113,10 @@ UnicodeString MultiByteToUnicode(std::string bytes,
 }
 
 std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
-                                              const std::string& codeset) {
+                                              const TextEncoding& encoding) {
   if (text.empty()) return std::string();
-  if (IsUtf8Codeset(codeset)) return std::move(text).takeUtf8();
+  if (encoding.namesUtf8()) return std::move(text).takeUtf8();
+  const std::string& codeset = encoding.name();
   const std::string& utf8 = text.utf8();
   Converter converter(codeset, "UTF-8");
   if (!converter.isOpen()) return std::nullopt;

@@ -52,8 +52,6 @@ std::optional<unsigned int> NumberedCodePage(std::string_view name,
 }  // namespace
 
 std::optional<unsigned int> CodePageOfCodeset(std::string_view name) {
-  if (name == kAnsiCodePageName) return CP_ACP;
-  if (name == kThreadAnsiCodePageName) return CP_THREAD_ACP;
   const std::string lowered = AsciiLowered(name);
   for (const CharsetCodePage& entry : _charsetCodePages) {
     if (lowered == entry.name) return entry.codePage;

@@ -6,16 +6,9 @@
 
 namespace varnholt::platform {
 
-// The names under which SystemCodeset() and ThreadCodeset() hand the two
-// ANSI code pages to the text conversions: CP_ACP and CP_THREAD_ACP are
-// passed to the Windows functions as they are, so that Windows resolves them.
-inline constexpr char kAnsiCodePageName[] = "CP_ACP";
-inline constexpr char kThreadAnsiCodePageName[] = "CP_THREAD_ACP";
-
-// The code page for a codeset name: CP_ACP and CP_THREAD_ACP for the two
-// names above, otherwise the code page of a charset name (IANA names and
-// common aliases, "windows-NNNN", "cpNNNN"), compared without regard to case.
-// Nothing for a name this system has no code page for.
+// The code page of a charset name (IANA names and common aliases,
+// "windows-NNNN", "cpNNNN"), compared without regard to case. Nothing for a
+// name this system has no code page for.
 std::optional<unsigned int> CodePageOfCodeset(std::string_view name);
 
 // Whether WideCharToMultiByte accepts WC_NO_BEST_FIT_CHARS for the code

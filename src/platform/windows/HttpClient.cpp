@@ -31,7 +31,8 @@ constexpr char kSendFailure[] = "An error occurred while sending the request.";
 // The one time limit of a whole exchange, redirects included.
 class Deadline {
  public:
-  Deadline() : end_(std::chrono::steady_clock::now() + HttpClient::timeLimit()) {}
+  Deadline()
+      : end_(std::chrono::steady_clock::now() + HttpClient::timeLimit()) {}
 
   // Milliseconds left, at least 1; fails the exchange once none are left.
   DWORD remainingMs() const {

@@ -50,16 +50,26 @@ unsigned int EffectiveCodePage(unsigned int codePage) {
   return codePage;
 }
 
-}  // namespace
-
-bool IsUtf8Codeset(std::string_view codeset) noexcept {
-  return EqualsIgnoringAsciiCase(codeset, "UTF-8") ||
-         EqualsIgnoringAsciiCase(codeset, "UTF8");
+// The code page of encoding: CP_ACP and CP_THREAD_ACP for the system's and
+// the thread's, which Windows resolves, else the charset's.
+std::optional<unsigned int> CodePageOf(const TextEncoding& encoding) {
+  switch (encoding.kind()) {
+    case TextEncoding::Kind::kSystem:
+      return CP_ACP;
+    case TextEncoding::Kind::kThread:
+      return CP_THREAD_ACP;
+    case TextEncoding::Kind::kNamed:
+      break;
+  }
+  return CodePageOfCodeset(encoding.name());
 }
 
+}  // namespace
+
 UnicodeString MultiByteToUnicode(std::string bytes,
-                                 const std::string& codeset) {
-  if (IsUtf8Codeset(codeset)) return DecodeUtf8(std::move(bytes));
+                                 const TextEncoding& encoding) {
+  if (encoding.namesUtf8()) return DecodeUtf8(std::move(bytes));
+  const std::string& codeset = encoding.name();
   if (const auto form = UnicodeFormOf(codeset)) {
     switch (*form) {
       case UnicodeForm::kUtf16Le:
@@ -72,7 +82,7 @@ UnicodeString MultiByteToUnicode(std::string bytes,
         return DecodeUtf32Bytes(bytes, true);
     }
   }
-  const std::optional<unsigned int> codePage = CodePageOfCodeset(codeset);
+  const std::optional<unsigned int> codePage = CodePageOf(encoding);
   if (!codePage) throw PlatformError("Unsupported text encoding: " + codeset);
   if (bytes.empty()) return UnicodeString();
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -94,9 +104,10 @@ UnicodeString MultiByteToUnicode(std::string bytes,
 }
 
 std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
-                                              const std::string& codeset) {
+                                              const TextEncoding& encoding) {
   if (text.empty()) return std::string();
-  if (IsUtf8Codeset(codeset)) return std::move(text).takeUtf8();
+  if (encoding.namesUtf8()) return std::move(text).takeUtf8();
+  const std::string& codeset = encoding.name();
   if (const auto form = UnicodeFormOf(codeset)) {
     switch (*form) {
       case UnicodeForm::kUtf16Le:
@@ -109,7 +120,7 @@ std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
         return EncodeUtf32Bytes(text.utf8(), true);
     }
   }
-  const std::optional<unsigned int> codePage = CodePageOfCodeset(codeset);
+  const std::optional<unsigned int> codePage = CodePageOf(encoding);
   if (!codePage) return std::nullopt;
   const unsigned int effective = EffectiveCodePage(*codePage);
   // UTF-8 takes neither WC_NO_BEST_FIT_CHARS nor a used-default-character
