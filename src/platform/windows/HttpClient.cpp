@@ -242,6 +242,41 @@ std::wstring Verb(const Request& request) {
   return std::wstring(name.begin(), name.end());
 }
 
+// The options of one request: redirects are followed by HttpClient::send,
+// which refuses a step down from https to http; cookies are not kept, since
+// the session is shared; the user's Windows credentials are never sent on
+// their own; gzip and deflate are decoded where the system can (Windows 8.1
+// on), and elsewhere no encoding is advertised and the body arrives as it
+// is.
+void SetRequestOptions(HINTERNET request) {
+  SetDword(request, WINHTTP_OPTION_REDIRECT_POLICY,
+           WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
+  SetDword(request, WINHTTP_OPTION_DISABLE_FEATURE,
+           WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES);
+  SetDword(request, WINHTTP_OPTION_AUTOLOGON_POLICY,
+           WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
+  DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
+  WinHttpSetOption(request, WINHTTP_OPTION_DECOMPRESSION, &decompression,
+                   sizeof decompression);
+}
+
+// Sends the request with its content (nullptr: none).
+void SendRequest(HINTERNET request, const std::string* content) {
+  if (content != nullptr && content->size() > kMaxContentBytes) {
+    throw PlatformError("The request body exceeds the limit of " +
+                        std::to_string(kMaxContentBytes) + " bytes");
+  }
+  const auto contentSize =
+      static_cast<DWORD>(content == nullptr ? 0 : content->size());
+  void* contentData = content == nullptr || content->empty()
+                          ? WINHTTP_NO_REQUEST_DATA
+                          : const_cast<char*>(content->data());
+  if (WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, contentData,
+                         contentSize, contentSize, 0) == FALSE) {
+    ThrowSendFailure(GetLastError());
+  }
+}
+
 // One request and its response over the shared session. Every option is set
 // on this request's own handle, so nothing of it reaches another request.
 template <typename Headers>
@@ -263,37 +298,11 @@ Hop Exchange(const Request& request, const Headers& headers,
   if (handle.get() == nullptr) ThrowSendFailure(GetLastError());
   const HINTERNET winHttp = handle.get();
 
-  // Redirects are followed by HttpClient::send, which refuses a step down
-  // from https to http; cookies are not kept, since the session is shared;
-  // the user's Windows credentials are never sent on their own.
-  SetDword(winHttp, WINHTTP_OPTION_REDIRECT_POLICY,
-           WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-  SetDword(winHttp, WINHTTP_OPTION_DISABLE_FEATURE,
-           WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES);
-  SetDword(winHttp, WINHTTP_OPTION_AUTOLOGON_POLICY,
-           WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
-  // gzip and deflate are decoded where the system can (Windows 8.1 on);
-  // elsewhere no encoding is advertised and the body arrives as it is.
-  DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
-  WinHttpSetOption(winHttp, WINHTTP_OPTION_DECOMPRESSION, &decompression,
-                   sizeof decompression);
+  SetRequestOptions(winHttp);
   AddHeaders(winHttp, headers, request);
 
   ApplyTimeLeft(winHttp, deadline);
-  const std::string* content = request.content;
-  if (content != nullptr && content->size() > kMaxContentBytes) {
-    throw PlatformError("The request body exceeds the limit of " +
-                        std::to_string(kMaxContentBytes) + " bytes");
-  }
-  const auto contentSize =
-      static_cast<DWORD>(content == nullptr ? 0 : content->size());
-  void* contentData = content == nullptr || content->empty()
-                          ? WINHTTP_NO_REQUEST_DATA
-                          : const_cast<char*>(content->data());
-  if (WinHttpSendRequest(winHttp, WINHTTP_NO_ADDITIONAL_HEADERS, 0, contentData,
-                         contentSize, contentSize, 0) == FALSE) {
-    ThrowSendFailure(GetLastError());
-  }
+  SendRequest(winHttp, request.content);
   ApplyTimeLeft(winHttp, deadline);
   if (WinHttpReceiveResponse(winHttp, nullptr) == FALSE) {
     ThrowSendFailure(GetLastError());
