@@ -109,7 +109,9 @@ class VARNHOLT_EXPORT Varnholt {
   //          else fails with "Http Request: unknown method".
   // url:     an absolute http:// or https:// URL. Spaces and non-ASCII
   //          characters in its path and query are percent-encoded as UTF-8.
-  //          A URL holding a NUL byte is refused.
+  //          An international host name is looked up and sent in its ASCII
+  //          (IDNA, "xn--") form, whatever the process's locale. A URL
+  //          holding a NUL byte is refused.
   // headers: request headers, sent in the map's order. Names must be HTTP
   //          tokens; values have every control character but the tab
   //          replaced by a percent escape ("%0d", "%0a", ...), so a value

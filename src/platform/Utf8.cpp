@@ -80,6 +80,11 @@ std::size_t AsciiPrefixLength(const unsigned char* text,
 
 }  // namespace
 
+bool IsAscii(std::string_view text) noexcept {
+  return AsciiPrefixLength(reinterpret_cast<const unsigned char*>(text.data()),
+                           text.size()) == text.size();
+}
+
 std::size_t ValidUtf8PrefixLength(std::string_view text) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();

@@ -9,6 +9,9 @@
 
 namespace varnholt::platform {
 
+// Whether every byte of text is ASCII.
+bool IsAscii(std::string_view text) noexcept;
+
 // Length of the longest prefix of text that is well-formed UTF-8.
 std::size_t ValidUtf8PrefixLength(std::string_view text) noexcept;
 

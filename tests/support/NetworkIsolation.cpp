@@ -22,4 +22,19 @@ bool OnlyLoopbackNetwork() {
   return onlyLoopback;
 }
 
+std::vector<std::string> WithHostsFile(
+    const std::string& hostsPath, const std::vector<std::string>& command) {
+  // unshare makes the new namespace's mounts private, so the bind mount
+  // stays in it.
+  std::vector<std::string> wrapped{
+      "unshare",
+      "-m",
+      "sh",
+      "-c",
+      "mount --bind \"$0\" /etc/hosts && exec \"$@\"",
+      hostsPath};
+  wrapped.insert(wrapped.end(), command.begin(), command.end());
+  return wrapped;
+}
+
 }  // namespace varnholt_test

@@ -1,6 +1,7 @@
 #include "platform/posix/Url.h"
 
 #include <gtest/gtest.h>
+#include <idn2.h>
 
 #include <ostream>
 #include <string>
@@ -53,7 +54,36 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"existing escapes kept", "http://h/a%2Fb%20",
                      "http://h/a%2Fb%20", "http", "h", "80"},
         AcceptedCase{"ipv6 literal", "http://[::1]:9/", "http://[::1]:9/",
-                     "http", "[::1]", "9"}),
+                     "http", "[::1]", "9"},
+        AcceptedCase{"international host",
+                     "http://b\xC3\xBC"
+                     "cher.test:8080/p",
+                     "http://xn--bcher-kva.test:8080/p", "http",
+                     "xn--bcher-kva.test", "8080"},
+        AcceptedCase{"international host in capitals",
+                     "https://B\xC3\x9C"
+                     "CHER.test/",
+                     "https://xn--bcher-kva.test/", "https",
+                     "xn--bcher-kva.test", "443"},
+        AcceptedCase{"international host with user information and port",
+                     "http://user:pw@b\xC3\xBC"
+                     "cher.test:81/",
+                     "http://user:pw@xn--bcher-kva.test:81/", "http",
+                     "xn--bcher-kva.test", "81"},
+        AcceptedCase{"percent-encoded international host",
+                     "http://b%C3%BCcher.test/", "http://xn--bcher-kva.test/",
+                     "http", "xn--bcher-kva.test", "80"},
+        AcceptedCase{"sharp s kept, as IDNA2008 does",
+                     "http://stra\xC3\x9F"
+                     "e.test/",
+                     "http://xn--strae-oqa.test/", "http", "xn--strae-oqa.test",
+                     "80"},
+        AcceptedCase{"symbol that only transitional processing maps",
+                     "http://\xE2\x98\x83.net/", "http://xn--n3h.net/", "http",
+                     "xn--n3h.net", "80"},
+        AcceptedCase{"ascii a-label as written", "http://XN--bcher-kva.test/",
+                     "http://XN--bcher-kva.test/", "http", "xn--bcher-kva.test",
+                     "80"}),
     testing_support::CaseName());
 
 struct RefusedCase {
@@ -88,10 +118,51 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"space in host", "http://a b/"}),
     testing_support::CaseName());
 
+// A host that is not valid IDNA fails with libidn2's reason.
+struct InvalidHostCase {
+  const char* what;
+  std::string url;
+  int reason;  // libidn2's error code
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const InvalidHostCase& c, std::ostream* os) { *os << c.what; }
+
+class InvalidHostTest : public testing::TestWithParam<InvalidHostCase> {};
+
+TEST_P(InvalidHostTest, FailsWithLibidn2sReason) {
+  try {
+    ParseHttpUrl(DecodeUtf8(GetParam().url));
+    ADD_FAILURE() << "accepted";
+  } catch (const PlatformException& refused) {
+    EXPECT_EQ(idn2_strerror(GetParam().reason), refused.message().utf8());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, InvalidHostTest,
+    testing::Values(InvalidHostCase{"disallowed character",
+                                    "http://a\xEF\xBF\xBD.test/",
+                                    IDN2_DISALLOWED},
+                    InvalidHostCase{"hyphen at the start of a label",
+                                    "http://-b\xC3\xBC.test/",
+                                    IDN2_HYPHEN_STARTEND},
+                    // Only a disallowed character falls back to transitional
+                    // processing, which would drop the joiner.
+                    InvalidHostCase{"joiner out of context",
+                                    "http://a\xE2\x80\x8D"
+                                    "b\xC3\xBC.test/",
+                                    IDN2_CONTEXTJ},
+                    InvalidHostCase{"byte that is not UTF-8",
+                                    "http://b\xFC"
+                                    "cher.test/",
+                                    IDN2_DISALLOWED}),
+    testing_support::CaseName());
+
 TEST(ParseHttpUrlTest, NeverRepeatsTheUserInformation) {
   for (const std::string url :
        {"ftp://user:s3cret@h/", "http://user:s3cret@h:99999/",
-        "http://user:s3cret@a b/"}) {
+        "http://user:s3cret@a b/", "http://user:s3cret@a\xEF\xBF\xBD.test/"}) {
     try {
       ParseHttpUrl(DecodeUtf8(url));
       ADD_FAILURE() << url << " was accepted";

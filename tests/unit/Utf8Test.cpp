@@ -70,6 +70,23 @@ TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
   EXPECT_EQ(0u, ValidUtf8PrefixLength("\x80"));
 }
 
+// Whole ASCII runs are checked 16 and 8 bytes at a time: a byte from 0x80
+// up is found at every offset.
+TEST(Utf8Test, IsAsciiFindsANonAsciiByteAtEveryOffset) {
+  EXPECT_TRUE(IsAscii(""));
+  for (std::size_t length = 1; length < 40; ++length) {
+    const std::string ascii(length, '\x7F');
+    EXPECT_TRUE(IsAscii(ascii)) << length << " bytes";
+    for (std::size_t offset = 0; offset < length; ++offset) {
+      for (const char high : {'\x80', '\xFF'}) {
+        std::string text = ascii;
+        text[offset] = high;
+        EXPECT_FALSE(IsAscii(text)) << "offset " << offset << " of " << length;
+      }
+    }
+  }
+}
+
 // Long texts go through the validation by blocks of 32 bytes: every
 // ill-formed sequence is found at every offset, after prefixes of every kind
 // of character, whether it falls inside a block or across two.

@@ -121,8 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"user information", "http://u:p@h:81/", "h", 81, "/"},
         UrlCase{"IPv6", "http://[::1]:82/x", "[::1]", 82, "/x"},
         UrlCase{"space and non-ASCII", "http://h/a b/\xC3\xA9?x y", "h", 80,
-                "/a%20b/%C3%A9?x%20y"}),
+                "/a%20b/%C3%A9?x%20y"},
+        UrlCase{"international host",
+                "http://u:p@B\xC3\x9C"
+                "CHER.test:83/",
+                "xn--bcher-kva.test", 83, "/"}),
     varnholt::testing_support::CaseName());
+
+TEST(UrlSplitTest, InvalidInternationalHostIsRefused) {
+  try {
+    ParseHttpUrl(
+        UnicodeString::fromValidUtf8("http://u:s3cret@a\xEF\xBF\xBD.test/"));
+    ADD_FAILURE() << "accepted";
+  } catch (const PlatformException& refused) {
+    EXPECT_EQ("The host name is not a valid international domain name",
+              refused.message().utf8());
+  }
+}
 
 struct ReferenceCase {
   const char* what;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/AsciiText.h"
+#include "platform/HostName.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
 #include "platform/posix/ThreadState.h"
@@ -30,6 +31,14 @@ std::string UrlPart(CURLU* handle, CURLUPart part, unsigned int flags) {
   return text;
 }
 
+void SetUrlPart(CURLU* handle, CURLUPart part, const std::string& text) {
+  const CURLUcode result = curl_url_set(handle, part, text.c_str(), 0);
+  if (result != CURLUE_OK) {
+    throw PlatformError(std::string("The URL is not valid: ") +
+                        curl_url_strerror(result));
+  }
+}
+
 // The last URL a thread parsed, and its result.
 struct LastUrl {
   std::string url;
@@ -47,23 +56,21 @@ HttpUrl ParseHttpUrl(const UnicodeString& url) {
   }
 
   const RequestUrlParts parts = SplitRequestUrl(url.utf8());
-  // The authority is handed to libcurl as it is: it checks the host and
-  // converts international host names itself.
-  const std::string normalised =
-      parts.scheme + "://" + parts.authority + parts.tail;
-
   const UrlHandle handle(curl_url());
   if (!handle) throw PlatformError("Out of memory while parsing the URL");
-  const CURLUcode result =
-      curl_url_set(handle.get(), CURLUPART_URL, normalised.c_str(), 0);
-  if (result != CURLUE_OK) {
-    throw PlatformError(std::string("The URL is not valid: ") +
-                        curl_url_strerror(result));
-  }
+  SetUrlPart(handle.get(), CURLUPART_URL,
+             parts.scheme + "://" + parts.authority + parts.tail);
+  // libcurl splits the authority and checks the host. An international
+  // host name is converted here, from the UTF-8 held: libcurl would read it
+  // in the process's locale.
+  const std::string host = UrlPart(handle.get(), CURLUPART_HOST, 0);
+  if (host.empty()) throw PlatformError("The URL names no host");
+  const std::string asciiHost = AsciiHostName(host);
+  if (asciiHost != host) SetUrlPart(handle.get(), CURLUPART_HOST, asciiHost);
+
   HttpUrl parsed;
   parsed.scheme = parts.scheme;
-  parsed.host = AsciiLowered(UrlPart(handle.get(), CURLUPART_HOST, 0));
-  if (parsed.host.empty()) throw PlatformError("The URL names no host");
+  parsed.host = AsciiLowered(asciiHost);
   parsed.port = UrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   parsed.text = UrlPart(handle.get(), CURLUPART_URL, 0);
   if (last != nullptr) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/AsciiText.h"
+#include "platform/HostName.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
 
@@ -33,7 +34,8 @@ void ParseHostAndPort(std::string_view hostAndPort, HttpUrl& url) {
     const std::size_t colon = hostAndPort.rfind(':');
     if (colon != std::string_view::npos) hostEnd = colon;
   }
-  url.host = AsciiLowered(hostAndPort.substr(0, hostEnd));
+  url.host =
+      AsciiLowered(AsciiHostName(std::string(hostAndPort.substr(0, hostEnd))));
   if (url.host.empty()) throw PlatformError("The URL names no host");
   url.port = url.scheme == "https" ? kHttpsPort : kHttpPort;
   if (hostEnd >= hostAndPort.size()) return;

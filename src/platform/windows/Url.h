@@ -13,7 +13,8 @@ struct HttpUrl {
   std::string text;       // the whole URL, percent-encoded where needed
   std::string scheme;     // "http" or "https"
   std::string authority;  // [user information@]host[:port] as written
-  std::string host;       // lowercase; an IPv6 address keeps its brackets
+  std::string host;       // lowercase ASCII (an international name's
+                          // A-labels); an IPv6 address keeps its brackets
   unsigned short port;    // explicit or the scheme's default
   std::string target;     // path and query, percent-encoded, from "/"
   std::string userInfo;   // "user:password" as written, or empty
