@@ -21,7 +21,7 @@ bool IsFollowedRedirect(long status) noexcept;
 struct UrlOrigin {
   std::string_view scheme;
   std::string_view host;
-  std::string_view port;
+  unsigned short port;
 };
 
 // What a redirect changes in the request that follows it (RFC 9110, 15.4).

@@ -53,6 +53,18 @@ void AppendPercentEncoded(std::string_view text, std::string& out) {
 
 }  // namespace
 
+std::string RequestTarget(std::string_view tail) {
+  std::string target(tail.substr(0, tail.find('#')));
+  if (target.empty() || target.front() != '/') target.insert(0, "/");
+  return target;
+}
+
+std::string_view UserInfo(std::string_view authority) noexcept {
+  const std::size_t at = authority.rfind('@');
+  return at == std::string_view::npos ? std::string_view()
+                                      : authority.substr(0, at);
+}
+
 std::string UrlScheme(std::string_view url) {
   if (url.empty() || !IsAsciiLetter(url.front())) return std::string();
   std::size_t end = 1;

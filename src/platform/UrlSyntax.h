@@ -23,6 +23,14 @@ struct RequestUrlParts {
 // information.
 RequestUrlParts SplitRequestUrl(std::string_view url);
 
+// The request target of a URL's tail: its path and query, from a "/",
+// without the fragment.
+std::string RequestTarget(std::string_view tail);
+
+// The user information of an authority ("user:password" before the last
+// "@"), or an empty text.
+std::string_view UserInfo(std::string_view authority) noexcept;
+
 // The scheme that url begins with, lowercase, or an empty text for a URL
 // without one (a relative reference).
 std::string UrlScheme(std::string_view url);

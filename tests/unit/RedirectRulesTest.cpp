@@ -41,9 +41,8 @@ class RedirectStepTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(RedirectStepTest, GivesTheNextMethodAndWhetherTheBodyGoesAlong) {
   const StepCase& step = GetParam();
-  const RedirectStep next =
-      NextRedirectStep(step.status, step.method, {"http", "a.test", "80"},
-                       {"http", "a.test", "80"});
+  const RedirectStep next = NextRedirectStep(
+      step.status, step.method, {"http", "a.test", 80}, {"http", "a.test", 80});
 
   EXPECT_STREQ(MethodName(step.next), MethodName(next.method));
   EXPECT_EQ(step.keepsContent, next.keepsContent);
@@ -60,16 +59,16 @@ struct OriginCase {
 };
 
 const OriginCase _origins[] = {
-    {"same origin", {"https", "a.test", "443"}, false},
-    {"another host", {"https", "b.test", "443"}, true},
-    {"another port", {"https", "a.test", "8443"}, true},
+    {"same origin", {"https", "a.test", 443}, false},
+    {"another host", {"https", "b.test", 443}, true},
+    {"another port", {"https", "a.test", 8443}, true},
 };
 
 class RedirectOriginTest : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(RedirectOriginTest, SaysWhetherTheOriginIsLeft) {
   const RedirectStep next = NextRedirectStep(
-      307, HttpMethod::kPost, {"https", "a.test", "443"}, GetParam().to);
+      307, HttpMethod::kPost, {"https", "a.test", 443}, GetParam().to);
 
   EXPECT_EQ(GetParam().leavesOrigin, next.leavesOrigin);
 }
@@ -80,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Origins, RedirectOriginTest,
 
 TEST(RedirectDowngradeTest, FromHttpsToHttpIsRefused) {
   try {
-    NextRedirectStep(302, HttpMethod::kGet, {"https", "a.test", "443"},
-                     {"http", "a.test", "80"});
+    NextRedirectStep(302, HttpMethod::kGet, {"https", "a.test", 443},
+                     {"http", "a.test", 80});
     FAIL() << "the step down to http was taken";
   } catch (const PlatformException& refused) {
     EXPECT_EQ("The redirect from https to http was refused",
@@ -90,9 +89,8 @@ TEST(RedirectDowngradeTest, FromHttpsToHttpIsRefused) {
 }
 
 TEST(RedirectUpgradeTest, FromHttpToHttpsLeavesTheOrigin) {
-  const RedirectStep next =
-      NextRedirectStep(301, HttpMethod::kGet, {"http", "a.test", "80"},
-                       {"https", "a.test", "443"});
+  const RedirectStep next = NextRedirectStep(
+      301, HttpMethod::kGet, {"http", "a.test", 80}, {"https", "a.test", 443});
 
   EXPECT_TRUE(next.leavesOrigin);
 }

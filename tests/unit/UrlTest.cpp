@@ -1,4 +1,4 @@
-#include "platform/posix/Url.h"
+#include "platform/HttpUrl.h"
 
 #include <gtest/gtest.h>
 #include <idn2.h>
@@ -19,7 +19,7 @@ struct AcceptedCase {
   std::string text;
   std::string scheme;
   std::string host;
-  std::string port;
+  unsigned short port;
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -40,50 +40,49 @@ INSTANTIATE_TEST_SUITE_P(
     Urls, ParseHttpUrlTest,
     testing::Values(
         AcceptedCase{"plain", "http://127.0.0.1:8080/a?b=c",
-                     "http://127.0.0.1:8080/a?b=c", "http", "127.0.0.1",
-                     "8080"},
+                     "http://127.0.0.1:8080/a?b=c", "http", "127.0.0.1", 8080},
         AcceptedCase{"default port and root path", "https://localhost",
-                     "https://localhost/", "https", "localhost", "443"},
+                     "https://localhost/", "https", "localhost", 443},
         AcceptedCase{"scheme and host case", "HTTP://LocalHost/X",
-                     "http://LocalHost/X", "http", "localhost", "80"},
+                     "http://LocalHost/X", "http", "localhost", 80},
         AcceptedCase{"space and non-ascii encoded as utf8",
                      "http://h/a b/\xC3\xA9?q=x y",
-                     "http://h/a%20b/%C3%A9?q=x%20y", "http", "h", "80"},
+                     "http://h/a%20b/%C3%A9?q=x%20y", "http", "h", 80},
         AcceptedCase{"unsafe delimiters encoded", "http://h/<a>|{b}",
-                     "http://h/%3Ca%3E%7C%7Bb%7D", "http", "h", "80"},
+                     "http://h/%3Ca%3E%7C%7Bb%7D", "http", "h", 80},
         AcceptedCase{"existing escapes kept", "http://h/a%2Fb%20",
-                     "http://h/a%2Fb%20", "http", "h", "80"},
+                     "http://h/a%2Fb%20", "http", "h", 80},
         AcceptedCase{"ipv6 literal", "http://[::1]:9/", "http://[::1]:9/",
-                     "http", "[::1]", "9"},
+                     "http", "[::1]", 9},
         AcceptedCase{"international host",
                      "http://b\xC3\xBC"
                      "cher.test:8080/p",
                      "http://xn--bcher-kva.test:8080/p", "http",
-                     "xn--bcher-kva.test", "8080"},
+                     "xn--bcher-kva.test", 8080},
         AcceptedCase{"international host in capitals",
                      "https://B\xC3\x9C"
                      "CHER.test/",
                      "https://xn--bcher-kva.test/", "https",
-                     "xn--bcher-kva.test", "443"},
+                     "xn--bcher-kva.test", 443},
         AcceptedCase{"international host with user information and port",
                      "http://user:pw@b\xC3\xBC"
                      "cher.test:81/",
                      "http://user:pw@xn--bcher-kva.test:81/", "http",
-                     "xn--bcher-kva.test", "81"},
+                     "xn--bcher-kva.test", 81},
         AcceptedCase{"percent-encoded international host",
                      "http://b%C3%BCcher.test/", "http://xn--bcher-kva.test/",
-                     "http", "xn--bcher-kva.test", "80"},
+                     "http", "xn--bcher-kva.test", 80},
         AcceptedCase{"sharp s kept, as IDNA2008 does",
                      "http://stra\xC3\x9F"
                      "e.test/",
                      "http://xn--strae-oqa.test/", "http", "xn--strae-oqa.test",
-                     "80"},
+                     80},
         AcceptedCase{"symbol that only transitional processing maps",
                      "http://\xE2\x98\x83.net/", "http://xn--n3h.net/", "http",
-                     "xn--n3h.net", "80"},
+                     "xn--n3h.net", 80},
         AcceptedCase{"ascii a-label as written", "http://XN--bcher-kva.test/",
                      "http://XN--bcher-kva.test/", "http", "xn--bcher-kva.test",
-                     "80"}),
+                     80}),
     testing_support::CaseName());
 
 struct RefusedCase {

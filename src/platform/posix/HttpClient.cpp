@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/HttpUrl.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
@@ -16,7 +17,6 @@
 #include "platform/posix/TransferHandle.h"
 #include "platform/posix/TransferState.h"
 #include "platform/posix/TrustStore.h"
-#include "platform/posix/Url.h"
 
 namespace varnholt::platform {
 namespace {

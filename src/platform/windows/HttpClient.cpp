@@ -332,12 +332,10 @@ Request Redirected(Request request, DWORD status, const std::string& location) {
   } catch (const PlatformException& refused) {
     ThrowRefusedRedirect(refused);
   }
-  const std::string fromPort = std::to_string(request.url.port);
-  const std::string toPort = std::to_string(next.port);
   const RedirectStep step =
       NextRedirectStep(static_cast<long>(status), request.method,
-                       {request.url.scheme, request.url.host, fromPort},
-                       {next.scheme, next.host, toPort});
+                       {request.url.scheme, request.url.host, request.url.port},
+                       {next.scheme, next.host, next.port});
   if (step.leavesOrigin) request.withCredentials = false;
   request.method = step.method;
   if (!step.keepsContent) request.content = nullptr;

@@ -100,21 +100,14 @@ HttpUrl ParseHttpUrl(const UnicodeString& url) {
   HttpUrl parsed;
   parsed.scheme = std::move(parts.scheme);
   parsed.authority = std::move(parts.authority);
-  const std::string_view authority = parsed.authority;
-  const std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) {
-    parsed.userInfo = std::string(authority.substr(0, at));
-  }
-  ParseHostAndPort(
-      at == std::string_view::npos ? authority : authority.substr(at + 1),
-      parsed);
-
-  const std::string& tail = parts.tail;
-  parsed.text = parsed.scheme + "://" + parsed.authority + tail;
-  parsed.target = tail.substr(0, tail.find('#'));
-  if (parsed.target.empty() || parsed.target.front() != '/') {
-    parsed.target.insert(0, "/");
-  }
+  parsed.userInfo = std::string(UserInfo(parsed.authority));
+  ParseHostAndPort(parsed.userInfo.empty()
+                       ? std::string_view(parsed.authority)
+                       : std::string_view(parsed.authority)
+                             .substr(parsed.userInfo.size() + 1),
+                   parsed);
+  parsed.target = RequestTarget(parts.tail);
+  parsed.text = parsed.scheme + "://" + parsed.authority + parsed.target;
   return parsed;
 }
 

@@ -1,14 +1,15 @@
-#include "platform/posix/Url.h"
+#include "platform/HttpUrl.h"
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 
 #include "platform/AsciiText.h"
 #include "platform/HostName.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
-#include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
 namespace {
@@ -39,20 +40,64 @@ void SetUrlPart(CURLU* handle, CURLUPart part, const std::string& text) {
   }
 }
 
-// The last URL a thread parsed, and its result.
-struct LastUrl {
-  std::string url;
-  HttpUrl parsed;
+// The URLs parsed last, process-wide: programs call the same few URLs
+// again and again, from any thread, and libcurl's URL parser and the host
+// name conversion are a large part of a call's own cost.
+class ParsedUrls {
+ public:
+  bool find(const std::string& url, HttpUrl& parsed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.url == url) {
+        parsed = entry.parsed;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void add(const std::string& url, const HttpUrl& parsed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    entry.url = url;
+    entry.parsed = parsed;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 8;
+  struct Entry {
+    std::string url;  // empty: no entry yet
+    HttpUrl parsed;
+  };
+  std::mutex mutex_;
+  Entry entries_[kEntries];  // guarded by mutex_, as is next_
+  std::size_t next_ = 0;
 };
+
+// Never destroyed, so that a call at the end of the process's life still
+// finds it.
+ParsedUrls& TheParsedUrls() {
+  static auto* const urls = new ParsedUrls();
+  return *urls;
+}
+
+// The port libcurl names, as a number.
+unsigned short PortNumber(const std::string& port) {
+  unsigned long number = 0;
+  for (const char c : port) {
+    if (c < '0' || c > '9' || number > 65535) return 0;
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return number > 65535 ? 0 : static_cast<unsigned short>(number);
+}
 
 }  // namespace
 
 HttpUrl ParseHttpUrl(const UnicodeString& url) {
-  // Programs call the same URL again and again, and libcurl's URL parser is
-  // a large part of a call's own cost: each thread keeps its last result.
-  LastUrl* last = ThreadState<LastUrl>();
-  if (last != nullptr && !last->url.empty() && last->url == url.utf8()) {
-    return last->parsed;
+  HttpUrl parsed;
+  if (!url.utf8().empty() && TheParsedUrls().find(url.utf8(), parsed)) {
+    return parsed;
   }
 
   const RequestUrlParts parts = SplitRequestUrl(url.utf8());
@@ -68,15 +113,15 @@ HttpUrl ParseHttpUrl(const UnicodeString& url) {
   const std::string asciiHost = AsciiHostName(host);
   if (asciiHost != host) SetUrlPart(handle.get(), CURLUPART_HOST, asciiHost);
 
-  HttpUrl parsed;
   parsed.scheme = parts.scheme;
+  parsed.authority = parts.authority;
   parsed.host = AsciiLowered(asciiHost);
-  parsed.port = UrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  parsed.port =
+      PortNumber(UrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
+  parsed.target = RequestTarget(parts.tail);
+  parsed.userInfo = std::string(UserInfo(parts.authority));
   parsed.text = UrlPart(handle.get(), CURLUPART_URL, 0);
-  if (last != nullptr) {
-    last->url = url.utf8();
-    last->parsed = parsed;
-  }
+  TheParsedUrls().add(url.utf8(), parsed);
   return parsed;
 }
 
