@@ -12,8 +12,6 @@
 namespace varnholt::platform {
 namespace {
 
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
-
 // What one step of decoding found at a position: a well-formed sequence of
 // `length` bytes, or (valid == false) a maximal ill-formed subpart of that
 // many bytes, to be replaced by one U+FFFD.
@@ -117,7 +115,7 @@ void AppendUtf8WithReplacement(std::string_view text, std::string& out) {
     i += valid;
     if (i == size) break;
     const Step step = DecodeOne(bytes + i, size - i);
-    out.append(kReplacementCharacter);
+    out.append(kReplacementCharacterUtf8);
     i += step.length;
   }
 }

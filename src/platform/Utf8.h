@@ -9,6 +9,10 @@
 
 namespace varnholt::platform {
 
+// U+FFFD, which stands for what could not be decoded, and its UTF-8 bytes.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+inline constexpr char kReplacementCharacterUtf8[] = "\xEF\xBF\xBD";
+
 // Whether every byte of text is ASCII.
 bool IsAscii(std::string_view text) noexcept;
 

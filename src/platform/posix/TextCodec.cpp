@@ -12,8 +12,6 @@
 namespace varnholt::platform {
 namespace {
 
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
-
 // An iconv conversion descriptor, closed when it goes out of scope.
 class Converter {
  public:
@@ -100,7 +98,7 @@ UnicodeString MultiByteToUnicode(std::string bytes,
   while (left > 0) {
     const int error = converter.convert(&in, &left, out);
     if (error == 0) break;
-    out.append(kReplacementCharacter);
+    out.append(kReplacementCharacterUtf8);
     if (error != EILSEQ) break;  // an incomplete sequence at the end
     const std::size_t skip = left < unit ? left : unit;
     in += skip;

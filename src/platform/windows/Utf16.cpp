@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Utf8.h"
+
 namespace varnholt::platform {
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 bool IsHighSurrogate(char32_t unit) noexcept {
