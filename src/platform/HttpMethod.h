@@ -7,14 +7,28 @@ namespace varnholt::platform {
 enum class HttpMethod { kGet, kPost, kDelete };
 
 // The method's name on the request line ("GET", ...).
-const char* MethodName(HttpMethod method) noexcept;
+constexpr const char* MethodName(HttpMethod method) noexcept {
+  switch (method) {
+    case HttpMethod::kGet:
+      return "GET";
+    case HttpMethod::kPost:
+      return "POST";
+    case HttpMethod::kDelete:
+      return "DELETE";
+  }
+  return "GET";
+}
 
 // Whether the method's request carries content (a body, with its type).
-bool SendsContent(HttpMethod method) noexcept;
+constexpr bool SendsContent(HttpMethod method) noexcept {
+  return method == HttpMethod::kPost;
+}
 
 // Whether sending the request twice means no more than sending it once
 // (RFC 9110, 9.2.2): only such a request may be sent again on its own.
-bool IsIdempotent(HttpMethod method) noexcept;
+constexpr bool IsIdempotent(HttpMethod method) noexcept {
+  return method != HttpMethod::kPost;
+}
 
 }  // namespace varnholt::platform
 
