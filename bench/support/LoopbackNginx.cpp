@@ -33,13 +33,16 @@ const std::string& LoopbackNginx::LargeBody() {
   return body;
 }
 
-LoopbackNginx::LoopbackNginx() : pki_(MakeBenchPki(scratch_.path())) {
+LoopbackNginx::LoopbackNginx()
+    : pki_(MakeBenchPki(scratch_.path(), kHosts)) {
   const std::string& prefix = scratch_.path();
   varnholt_test::WriteFileBytes(prefix + "/html/large", LargeBody());
   varnholt_test::RunningNginx nginx = varnholt_test::StartNginx(
-      prefix, 2, [this](const std::vector<int>& ports) {
+      prefix, 4, [this](const std::vector<int>& ports) {
         httpPort_ = ports[0];
         httpsPort_ = ports[1];
+        loggedHttpPort_ = ports[2];
+        loggedHttpsPort_ = ports[3];
         return configuration();
       });
   process_ = std::move(nginx.process);
@@ -55,18 +58,46 @@ std::string LoopbackNginx::httpsUrl(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(httpsPort_) + path;
 }
 
+std::string LoopbackNginx::loggedUrl(bool https, int host,
+                                     const std::string& path) const {
+  return (https ? "https://127.0.0." : "http://127.0.0.") +
+         std::to_string(host) + ":" +
+         std::to_string(https ? loggedHttpsPort_ : loggedHttpPort_) + path;
+}
+
+std::string LoopbackNginx::connectionLog() const {
+  return scratch_.path() + "/logs/connections.log";
+}
+
+std::string LoopbackNginx::textFile(const std::string& name) const {
+  return scratch_.path() + "/html/text/" + name;
+}
+
 std::string LoopbackNginx::configuration() const {
   const std::string& prefix = scratch_.path();
   const std::string routes =
       "    location = /json { default_type application/json; return 200 '" +
       SmallJson() +
       "'; }\n"
-      "    location = /large { default_type 'text/plain; charset=utf-8'; }\n";
+      "    location = /large { default_type 'text/plain; charset=utf-8'; }\n"
+      "    location /text/ { default_type 'text/plain; charset=utf-8'; }\n";
+  // Every address of the logged listeners, on one port.
+  const auto listenOnEachHost = [](int port, const char* parameters) {
+    std::string directives;
+    for (int host = 1; host <= kHosts; ++host) {
+      directives += "    listen 127.0.0." + std::to_string(host) + ":" +
+                    std::to_string(port) + parameters + ";\n";
+    }
+    return directives;
+  };
+  const std::string logged =
+      "    access_log " + connectionLog() + " connections;\n";
   return "daemon off;\nmaster_process on;\nworker_processes 8;\n" +
          varnholt_test::NginxMainDirectives(prefix) +
          "events { worker_connections 4096; }\n" +
          "http {\n"
-         "  access_log off;\n" +
+         "  access_log off;\n"
+         "  log_format connections '$connection $ssl_session_reused';\n" +
          varnholt_test::NginxTemporaryPaths(prefix) +
          "  server_tokens off;\n"
          "  types { }\n"
@@ -81,6 +112,13 @@ std::string LoopbackNginx::configuration() const {
          "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) +
          " ssl;\n    ssl_certificate " + pki_.serverCertificate +
          ";\n    ssl_certificate_key " + pki_.serverKey + ";\n" + routes +
+         "  }\n" +
+         "  server {\n" + listenOnEachHost(loggedHttpPort_, "") + logged +
+         routes + "  }\n" +
+         "  server {\n" + listenOnEachHost(loggedHttpsPort_, " ssl") +
+         "    ssl_certificate " + pki_.hostsCertificate +
+         ";\n    ssl_certificate_key " + pki_.hostsKey +
+         ";\n    ssl_session_cache shared:bench:4m;\n" + logged + routes +
          "  }\n}\n";
 }
 

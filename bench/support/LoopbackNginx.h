@@ -11,15 +11,29 @@
 namespace varnholt_bench {
 
 // Debian's nginx with a configuration and prefix of its own (a scratch
-// directory), in the foreground with 8 worker processes, listening on
-// 127.0.0.1 on two free ports: one plain HTTP, one TLS with the
-// certificate of a fresh BenchPki. Both speak HTTP/1.1 only, keep
-// connections alive for millions of requests, log no requests, and serve
+// directory), in the foreground with 8 worker processes, listening on four
+// free ports:
+//
+//   http, https          on 127.0.0.1 only, plain and TLS (the certificate
+//                        for 127.0.0.1 of a fresh BenchPki); no access log
+//   logged http, https   on each of 127.0.0.1 .. 127.0.0.<kHosts>, plain
+//                        and TLS (the BenchPki's certificate for all those
+//                        addresses, and a session cache), with an access
+//                        log of each request's connection (see
+//                        ConnectionLog.h)
+//
+// All of them speak HTTP/1.1 only, keep connections alive for millions of
+// requests, and serve
 //
 //   /json    200 application/json, SmallJson(), for GET and POST
 //   /large   200 text/plain; charset=utf-8, LargeBody() (a static file)
+//   /text/NAME
+//            200 text/plain; charset=utf-8, the file textFile(NAME)
 class LoopbackNginx {
  public:
+  // The logged listeners listen on 127.0.0.1 .. 127.0.0.<kHosts>.
+  static constexpr int kHosts = 64;
+
   // Starts nginx and waits until both ports accept connections. Throws
   // std::runtime_error, quoting nginx's log, when it cannot.
   LoopbackNginx();
@@ -29,6 +43,14 @@ class LoopbackNginx {
 
   std::string httpUrl(const std::string& path) const;
   std::string httpsUrl(const std::string& path) const;
+  // A URL of a logged listener, at 127.0.0.<host> (1 .. kHosts).
+  std::string loggedUrl(bool https, int host, const std::string& path) const;
+
+  // The logged listeners' access log.
+  std::string connectionLog() const;
+
+  // Where to write a file that is served as /text/NAME.
+  std::string textFile(const std::string& name) const;
 
   // The file that clients must trust (see BenchPki).
   const std::string& trustBundle() const { return pki_.trustBundle; }
@@ -47,6 +69,8 @@ class LoopbackNginx {
   BenchPki pki_;
   int httpPort_ = 0;
   int httpsPort_ = 0;
+  int loggedHttpPort_ = 0;
+  int loggedHttpsPort_ = 0;
   std::unique_ptr<varnholt_test::ChildProcess> process_;
 };
 
