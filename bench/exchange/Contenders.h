@@ -11,8 +11,17 @@ namespace varnholt_bench {
 enum class Contender {
   kVarnholt,      // (1) Varnholt::doHttpRequestResponse
   kReusedHandle,  // (2) raw libcurl, one easy handle per thread, set up once
+                  //     per case
   kFreshHandle,   // (3) raw libcurl, a new easy handle (so a new connection)
                   //     per call, given the CA bundle file
+  kRawPool,       // (4) raw libcurl, a process-wide pool of multi handles,
+                  //     each with an easy handle set up once per case, and
+                  //     TLS sessions shared by all of them
+  kPerThreadDesign,  // (5) raw libcurl as the library kept connections
+                     //     before its pool: a multi handle and TLS sessions
+                     //     per thread, closed when the thread ends, a fresh
+                     //     easy handle per call, and the trust store loaded
+                     //     once per process
 };
 
 const char* ContenderName(Contender contender);

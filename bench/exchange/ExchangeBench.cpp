@@ -1,30 +1,43 @@
 // The exchange benchmark: calls/s of Varnholt against raw libcurl with one
-// reused handle per thread and with a fresh handle per call, and wrk as the
-// loopback limit, all against one nginx on 127.0.0.1. The contenders take
-// turns (1 2 3 wrk 1 2 3 wrk ...) so that drift in the machine's speed
-// touches them alike; the table shows medians over the repetitions.
+// reused handle per thread, with a fresh handle per call and with a
+// process-wide pool of handles, and wrk as the loopback limit, all against
+// one nginx on loopback. The contenders take turns (1 2 3 wrk 1 2 3 wrk
+// ...) so that drift in the machine's speed touches them alike; the tables
+// show medians over the repetitions. Four groups of cases:
+//
+//   keep-alive    long-lived threads, GET and POST, 1 and 8 threads
+//   new-thread    a new std::thread per call, 1 and 8 at a time
+//   many-threads  256 new threads x 20 calls to one HTTPS host, with the
+//                 connections and TLS resumptions that nginx logged
+//   hosts         one thread calling 1, 8 and 64 hosts round-robin, with
+//                 the connections that nginx logged
 //
 //   exchange_bench [--seconds=S] [--repetitions=N] [--new-threads=N]
-//                  [--wrk-seconds=N]
+//                  [--wrk-seconds=N] [--cases=GROUP,...]
 
 #include <curl/curl.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ClientEnvironment.h"
+#include "ConnectionLog.h"
 #include "Contenders.h"
 #include "ExchangeCase.h"
 #include "LoopbackNginx.h"
 #include "Median.h"
+#include "NewThreads.h"
 #include "ScratchDirectory.h"
 #include "WorkerPool.h"
 #include "Wrk.h"
@@ -34,8 +47,14 @@ namespace {
 
 const int _mostThreads = 8;
 const std::chrono::duration<double> _warmUp(0.1);
-const std::vector<Contender> _contenders = {
+const std::vector<Contender> _keepAliveContenders = {
     Contender::kVarnholt, Contender::kReusedHandle, Contender::kFreshHandle};
+// Where threads come and go or hosts are many.
+const std::vector<Contender> _poolContenders = {
+    Contender::kVarnholt, Contender::kRawPool, Contender::kPerThreadDesign};
+const int _manyThreads = 256;
+const int _callsPerManyThread = 20;
+const std::vector<int> _hostCounts = {1, 8, 64};
 
 // The targets.
 const double _keepAliveRatio = 0.90;
@@ -43,13 +62,37 @@ const double _freshHttpsRatio = 100;
 const double _freshHttpRatio = 2.5;
 const double _firstCallMs = 5;
 const double _wrkRatio = 0.60;
+const double _poolRatio = 0.90;             // 1/4, a new thread per call
+const double _perThreadHttpsRatio = 10;     // 1/2, a new thread per call
+const double _resumedShare = 0.5;           // of the new connections
+const double _hostsConnectionsRatio = 1.1;  // connections per host
+const double _hostsRateRatio = 0.90;        // of the single-host calls/s
+
+const std::set<std::string> _groups = {"keep-alive", "new-thread",
+                                       "many-threads", "hosts"};
 
 struct Options {
   double seconds = 0.5;  // of each run of each contender
   int repetitions = 5;
   int newThreads = 20;
   int wrkSeconds = 1;  // wrk counts whole seconds
+  std::set<std::string> groups = _groups;
 };
+
+std::set<std::string> ParseGroups(const std::string& list) {
+  std::set<std::string> groups;
+  std::istringstream items(list);
+  std::string group;
+  while (std::getline(items, group, ',')) {
+    if (_groups.count(group) == 0) {
+      throw std::runtime_error("unknown case group " + group +
+                               " (keep-alive, new-thread, many-threads, "
+                               "hosts)");
+    }
+    groups.insert(group);
+  }
+  return groups;
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
@@ -67,81 +110,184 @@ Options ParseOptions(int argc, char** argv) {
       options.newThreads = std::atoi(value);
     } else if (name == "--wrk-seconds") {
       options.wrkSeconds = std::atoi(value);
+    } else if (name == "--cases") {
+      options.groups = ParseGroups(value);
     } else {
       throw std::runtime_error(
           "usage: exchange_bench [--seconds=S] [--repetitions=N] "
-          "[--new-threads=N] [--wrk-seconds=N]");
+          "[--new-threads=N] [--wrk-seconds=N] [--cases=GROUP,...]");
     }
   }
   if (options.seconds <= 0 || options.repetitions < 1 ||
-      options.newThreads < 1 || options.wrkSeconds < 1) {
+      options.newThreads < 1 || options.wrkSeconds < 1 ||
+      options.groups.empty()) {
     throw std::runtime_error("every option must be positive");
   }
   return options;
 }
 
-std::vector<ExchangeCase> Cases(const LoopbackNginx& nginx) {
+// A GET of the small JSON.
+ExchangeCase SmallGet(const std::string& label, const std::string& url,
+                      int threads, bool https, const LoopbackNginx& nginx) {
+  ExchangeCase exchange;
+  exchange.label = label;
+  exchange.method = "GET";
+  exchange.url = url;
+  exchange.expectedBodySize = LoopbackNginx::SmallJson().size();
+  exchange.threads = threads;
+  exchange.https = https;
+  exchange.wrkConnections = 0;
+  exchange.caBundle = nginx.trustBundle();
+  return exchange;
+}
+
+const char* Scheme(bool https) { return https ? "https " : "http  "; }
+
+std::vector<ExchangeCase> KeepAliveCases(const LoopbackNginx& nginx) {
   std::vector<ExchangeCase> cases;
   for (int threads : {1, _mostThreads}) {
     for (bool https : {false, true}) {
       for (const char* method : {"GET", "POST"}) {
         const bool get = std::strcmp(method, "GET") == 0;
-        ExchangeCase exchange;
-        exchange.label = std::string(method) + (get ? "  " : " ") +
-                         (https ? "https " : "http  ") +
-                         std::to_string(threads) +
-                         (threads == 1 ? " thread" : " threads");
+        ExchangeCase exchange = SmallGet(
+            std::string(method) + (get ? "  " : " ") + Scheme(https) +
+                std::to_string(threads) +
+                (threads == 1 ? " thread" : " threads"),
+            https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"), threads,
+            https, nginx);
         exchange.method = method;
-        exchange.url = https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json");
         exchange.body = get ? "" : LoopbackNginx::SmallJson();
-        exchange.expectedBodySize = LoopbackNginx::SmallJson().size();
-        exchange.threads = threads;
-        exchange.https = https;
         exchange.wrkConnections = get && !https ? threads : 0;
-        exchange.caBundle = nginx.trustBundle();
         cases.push_back(exchange);
       }
     }
   }
   for (bool https : {false, true}) {
-    ExchangeCase large;
-    large.label =
-        std::string("GET  ") + (https ? "https" : "http ") + " 1 thread, 1 MiB";
-    large.method = "GET";
-    large.url = https ? nginx.httpsUrl("/large") : nginx.httpUrl("/large");
+    ExchangeCase large = SmallGet(
+        std::string("GET  ") + (https ? "https" : "http ") + " 1 thread, 1 MiB",
+        https ? nginx.httpsUrl("/large") : nginx.httpUrl("/large"), 1, https,
+        nginx);
     large.expectedBodySize = LoopbackNginx::LargeBody().size();
-    large.threads = 1;
-    large.https = https;
-    large.wrkConnections = 0;
-    large.caBundle = nginx.trustBundle();
     cases.push_back(large);
   }
   return cases;
 }
 
-// Calls per second of one contender on a case, all its threads at once.
-double Rate(WorkerPool& pool, Contender contender, const ExchangeCase& exchange,
-            std::chrono::duration<double> duration) {
+std::vector<ExchangeCase> NewThreadCases(const LoopbackNginx& nginx) {
+  std::vector<ExchangeCase> cases;
+  for (int threads : {1, _mostThreads}) {
+    for (bool https : {false, true}) {
+      ExchangeCase exchange = SmallGet(
+          std::string("GET  ") + Scheme(https) + std::to_string(threads) +
+              " at a time",
+          https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"), threads,
+          https, nginx);
+      exchange.newThreadPerCall = true;
+      cases.push_back(exchange);
+    }
+  }
+  return cases;
+}
+
+// On a logged listener, so that nginx counts its connections.
+ExchangeCase ManyThreadsCase(const LoopbackNginx& nginx) {
+  return SmallGet("GET  https " + std::to_string(_manyThreads) +
+                      " threads x " + std::to_string(_callsPerManyThread),
+                  nginx.loggedUrl(true, 1, "/json"), _manyThreads, true,
+                  nginx);
+}
+
+std::vector<ExchangeCase> HostsCases(const LoopbackNginx& nginx) {
+  std::vector<ExchangeCase> cases;
+  for (bool https : {false, true}) {
+    for (int hosts : _hostCounts) {
+      ExchangeCase exchange = SmallGet(
+          std::string("GET  ") + Scheme(https) + std::to_string(hosts) +
+              (hosts == 1 ? " host" : " hosts"),
+          nginx.loggedUrl(https, 1, "/json"), 1, https, nginx);
+      for (int host = 1; host <= hosts; ++host) {
+        exchange.urls.push_back(nginx.loggedUrl(https, host, "/json"));
+      }
+      cases.push_back(exchange);
+    }
+  }
+  return cases;
+}
+
+// One run of a contender on a case, all its threads at once.
+WorkerPool::Outcome RunCase(WorkerPool& pool, Contender contender,
+                            const ExchangeCase& exchange,
+                            std::chrono::duration<double> duration) {
   const WorkerPool::Work work = [&](Clock::time_point deadline) {
-    const std::unique_ptr<Caller> caller = MakeCaller(contender, exchange);
     std::uint64_t calls = 0;
+    if (exchange.newThreadPerCall) {
+      do {
+        RunOnNewThread([&] { MakeCaller(contender, exchange)->call(); });
+        ++calls;
+      } while (Clock::now() < deadline);
+      return calls;
+    }
+    const std::unique_ptr<Caller> caller = MakeCaller(contender, exchange);
     do {
       caller->call();
       ++calls;
     } while (Clock::now() < deadline);
     return calls;
   };
-  return pool.run(exchange.threads, duration, work).callsPerSecond();
+  return pool.run(exchange.threads, duration, work);
 }
 
 struct CaseResult {
   std::map<Contender, std::vector<double>> rates;
   std::vector<double> wrkRates;
+  // On the logged listeners: what nginx logged during the contender's runs,
+  // the warm-up included.
+  std::map<Contender, ConnectionCount> connections;
 
   double median(Contender contender) const {
-    return Median(rates.at(contender));
+    const auto found = rates.find(contender);
+    return found == rates.end() ? 0 : Median(found->second);
   }
 };
+
+// Measures each case in turn: a warm-up run of every contender, then
+// --repetitions turns of them all, and of wrk where the case has it and
+// wrkLog is not empty. With a log, what nginx logged during a run is the
+// contender's.
+std::vector<CaseResult> Measure(WorkerPool& pool,
+                                const std::vector<ExchangeCase>& cases,
+                                const std::vector<Contender>& contenders,
+                                const Options& options, ConnectionLog* log,
+                                const std::string& wrkLog) {
+  std::vector<CaseResult> results(cases.size());
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const ExchangeCase& exchange = cases[index];
+    CaseResult& result = results[index];
+    const auto runOnce = [&](Contender contender,
+                             std::chrono::duration<double> duration) {
+      const WorkerPool::Outcome outcome =
+          RunCase(pool, contender, exchange, duration);
+      if (log != nullptr) {
+        result.connections[contender].add(log->read(outcome.calls));
+      }
+      return outcome.callsPerSecond();
+    };
+    for (Contender contender : contenders) runOnce(contender, _warmUp);
+    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+      for (Contender contender : contenders) {
+        result.rates[contender].push_back(runOnce(
+            contender, std::chrono::duration<double>(options.seconds)));
+      }
+      if (!wrkLog.empty() && exchange.wrkConnections > 0) {
+        result.wrkRates.push_back(
+            WrkRequestsPerSecond(exchange.url, exchange.wrkConnections,
+                                 options.wrkSeconds, wrkLog));
+      }
+    }
+    std::fprintf(stderr, "  measured %s\n", exchange.label.c_str());
+  }
+  return results;
+}
 
 // The case of the first calls on new threads: a small GET over HTTPS.
 const ExchangeCase& FirstCallCase(const std::vector<ExchangeCase>& cases) {
@@ -159,21 +305,14 @@ const ExchangeCase& FirstCallCase(const std::vector<ExchangeCase>& cases) {
 double FirstCallMilliseconds(Contender contender,
                              const ExchangeCase& exchange) {
   double milliseconds = 0;
-  std::exception_ptr error;
-  std::thread thread([&] {
-    try {
-      const std::unique_ptr<Caller> caller = MakeCaller(contender, exchange);
-      const Clock::time_point start = Clock::now();
-      caller->call();
-      milliseconds =
-          std::chrono::duration<double, std::milli>(Clock::now() - start)
-              .count();
-    } catch (...) {
-      error = std::current_exception();
-    }
+  RunOnNewThread([&] {
+    const std::unique_ptr<Caller> caller = MakeCaller(contender, exchange);
+    const Clock::time_point start = Clock::now();
+    caller->call();
+    milliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - start)
+            .count();
   });
-  thread.join();
-  if (error) std::rethrow_exception(error);
   return milliseconds;
 }
 
@@ -185,12 +324,12 @@ std::string Ratio(double numerator, double denominator) {
   return text;
 }
 
-void PrintTable(const std::vector<ExchangeCase>& cases,
-                const std::vector<CaseResult>& results,
-                const Options& options) {
+void PrintKeepAliveTable(const std::vector<ExchangeCase>& cases,
+                         const std::vector<CaseResult>& results,
+                         const Options& options) {
   std::printf(
-      "\nCalls/s, median of %d runs of %.2f s each (wrk: %d s); ratios of the "
-      "medians\n\n",
+      "\nLong-lived threads. Calls/s, median of %d runs of %.2f s each (wrk: "
+      "%d s); ratios of the medians\n\n",
       options.repetitions, options.seconds, options.wrkSeconds);
   std::printf("%-27s %12s %12s %10s %10s %6s %7s %6s\n", "case", "(1) Varnholt",
               "(2) reused", "(3) fresh", "wrk", "1/2", "1/3", "1/wrk");
@@ -206,6 +345,164 @@ void PrintTable(const std::vector<ExchangeCase>& cases,
                 Ratio(ours, reused).c_str(), Ratio(ours, fresh).c_str(),
                 Ratio(ours, wrk).c_str());
   }
+  std::fflush(stdout);
+}
+
+void PrintNewThreadTable(const std::vector<ExchangeCase>& cases,
+                         const std::vector<CaseResult>& results,
+                         const Options& options) {
+  std::printf(
+      "\nA new std::thread per call, GET %s. Calls/s, median of %d runs of "
+      "%.2f s each; ratios of the medians\n\n",
+      cases.front().url.c_str(), options.repetitions, options.seconds);
+  std::printf("%-22s %12s %12s %14s %6s %6s\n", "case", "(1) Varnholt",
+              "(4) raw pool", "(5) per-thread", "1/4", "1/5");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    const double ours = result.median(Contender::kVarnholt);
+    const double pooled = result.median(Contender::kRawPool);
+    const double perThread = result.median(Contender::kPerThreadDesign);
+    std::printf("%-22s %12.0f %12.0f %14.0f %6s %6s\n",
+                cases[index].label.c_str(), ours, pooled, perThread,
+                Ratio(ours, pooled).c_str(), Ratio(ours, perThread).c_str());
+  }
+  std::fflush(stdout);
+}
+
+// "connections / calls" and, over TLS, how many of the connections that
+// nginx accepted meanwhile resumed a session.
+std::string Connections(const ConnectionCount& count, bool https) {
+  std::string text = std::to_string(count.used.size()) + " / " +
+                     std::to_string(count.requests);
+  if (https) text += ", " + std::to_string(count.resumed.size()) + " r";
+  return text;
+}
+
+// The single-host case of the same scheme.
+const CaseResult& SingleHost(const std::vector<ExchangeCase>& cases,
+                             const std::vector<CaseResult>& results,
+                             const ExchangeCase& exchange) {
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    if (cases[index].https == exchange.https && cases[index].urls.size() == 1) {
+      return results[index];
+    }
+  }
+  throw std::logic_error("no single-host case");
+}
+
+void PrintHostsTable(const std::vector<ExchangeCase>& cases,
+                     const std::vector<CaseResult>& results,
+                     const Options& options) {
+  std::printf(
+      "\nOne thread, N hosts round-robin (127.0.0.1 .. 127.0.0.N, one nginx), "
+      "GET /json. Calls/s, median of %d runs of %.2f s each; ratios of the "
+      "medians; against the same contender on 1 host\n\n",
+      options.repetitions, options.seconds);
+  std::printf("%-20s %12s %12s %14s %6s %9s %9s\n", "case", "(1) Varnholt",
+              "(4) raw pool", "(5) per-thread", "1/4", "(1)/1host",
+              "(4)/1host");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    const CaseResult& single = SingleHost(cases, results, cases[index]);
+    const double ours = result.median(Contender::kVarnholt);
+    const double pooled = result.median(Contender::kRawPool);
+    std::printf("%-20s %12.0f %12.0f %14.0f %6s %9s %9s\n",
+                cases[index].label.c_str(), ours, pooled,
+                result.median(Contender::kPerThreadDesign),
+                Ratio(ours, pooled).c_str(),
+                Ratio(ours, single.median(Contender::kVarnholt)).c_str(),
+                Ratio(pooled, single.median(Contender::kRawPool)).c_str());
+  }
+  std::printf(
+      "\nConnections that served the calls / calls, as nginx logged them "
+      "over each case's warm-up and runs (r: of the connections accepted "
+      "meanwhile, those that resumed a TLS session)\n\n");
+  std::printf("%-20s %20s %20s %20s\n", "case", "(1) Varnholt", "(4) raw pool",
+              "(5) per-thread");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    const bool https = cases[index].https;
+    std::printf(
+        "%-20s %20s %20s %20s\n", cases[index].label.c_str(),
+        Connections(result.connections.at(Contender::kVarnholt), https).c_str(),
+        Connections(result.connections.at(Contender::kRawPool), https).c_str(),
+        Connections(result.connections.at(Contender::kPerThreadDesign), https)
+            .c_str());
+  }
+  std::fflush(stdout);
+}
+
+// One round of the many-threads case for one contender.
+struct ManyThreadsRound {
+  double callsPerSecond;
+  ConnectionCount connections;
+
+  double resumedShare() const {
+    return connections.accepted.empty()
+               ? 1
+               : static_cast<double>(connections.resumed.size()) /
+                     static_cast<double>(connections.accepted.size());
+  }
+};
+
+// --repetitions rounds, the contenders taking turns: each round starts all
+// the threads at once, and each thread makes its calls one after another.
+std::map<Contender, std::vector<ManyThreadsRound>> MeasureManyThreads(
+    const ExchangeCase& exchange, const Options& options, ConnectionLog& log) {
+  const std::uint64_t calls =
+      static_cast<std::uint64_t>(exchange.threads) * _callsPerManyThread;
+  std::map<Contender, std::vector<ManyThreadsRound>> rounds;
+  for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+    for (Contender contender : _poolContenders) {
+      const double seconds = RunThreadsAtOnce(exchange.threads, [&](int) {
+        const std::unique_ptr<Caller> caller = MakeCaller(contender, exchange);
+        for (int call = 0; call < _callsPerManyThread; ++call) caller->call();
+      });
+      rounds[contender].push_back(
+          {static_cast<double>(calls) / seconds, log.read(calls)});
+    }
+  }
+  std::fprintf(stderr, "  measured %s\n", exchange.label.c_str());
+  return rounds;
+}
+
+void PrintManyThreads(
+    const ExchangeCase& exchange,
+    const std::map<Contender, std::vector<ManyThreadsRound>>& rounds,
+    const Options& options) {
+  std::printf(
+      "\n%d new threads at once, %d calls each, GET %s. Calls/s (median of %d "
+      "rounds); connections nginx accepted and of them TLS sessions resumed, "
+      "in the first round and the median of the later ones\n\n",
+      exchange.threads, _callsPerManyThread, exchange.url.c_str(),
+      options.repetitions);
+  std::printf("%-18s %9s %16s %16s %16s %16s\n", "contender", "calls/s",
+              "1st: accepted", "1st: resumed", "later: accepted",
+              "later: resumed");
+  for (Contender contender : _poolContenders) {
+    const std::vector<ManyThreadsRound>& mine = rounds.at(contender);
+    std::vector<double> rates;
+    std::vector<double> laterAccepted;
+    std::vector<double> laterResumed;
+    for (std::size_t round = 0; round < mine.size(); ++round) {
+      rates.push_back(mine[round].callsPerSecond);
+      if (round == 0) continue;
+      laterAccepted.push_back(
+          static_cast<double>(mine[round].connections.accepted.size()));
+      laterResumed.push_back(
+          static_cast<double>(mine[round].connections.resumed.size()));
+    }
+    const char* name = ContenderName(contender);
+    const auto later = [](const std::vector<double>& values) {
+      return values.empty() ? std::string("-")
+                            : std::to_string(std::lround(Median(values)));
+    };
+    std::printf("%-18s %9.0f %16zu %16zu %16s %16s\n", name, Median(rates),
+                mine.front().connections.accepted.size(),
+                mine.front().connections.resumed.size(),
+                later(laterAccepted).c_str(), later(laterResumed).c_str());
+  }
+  std::fflush(stdout);
 }
 
 struct TargetCheck {
@@ -222,7 +519,7 @@ void PrintTargets(const std::vector<TargetCheck>& checks) {
     const bool met = check.atLeast ? check.measured >= check.bound
                                    : check.measured <= check.bound;
     missed += met ? 0 : 1;
-    std::printf("  %-7s %-52s %9.2f  (%s %.2f)\n", met ? "met" : "MISSED",
+    std::printf("  %-7s %-58s %9.2f  (%s %.2f)\n", met ? "met" : "MISSED",
                 check.what.c_str(), check.measured,
                 check.atLeast ? ">=" : "<=", check.bound);
   }
@@ -230,50 +527,12 @@ void PrintTargets(const std::vector<TargetCheck>& checks) {
               static_cast<int>(checks.size()) - missed, checks.size());
 }
 
-int Run(const Options& options) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  const LoopbackNginx nginx;
-  PrepareClientEnvironment(nginx.trustBundle());
-  const varnholt_test::ScratchDirectory scratch("bench");
-  const bool withWrk = WrkIsInstalled();
-  const std::vector<ExchangeCase> cases = Cases(nginx);
-  WorkerPool pool(_mostThreads);
-
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  sched_getaffinity(0, sizeof usable, &usable);
-  std::printf("exchange_bench: %d CPUs usable of %ld online, %s\n",
-              CPU_COUNT(&usable), sysconf(_SC_NPROCESSORS_ONLN),
-              curl_version());
-  std::printf("nginx on %s and %s, trust store %s\n", nginx.httpUrl("").c_str(),
-              nginx.httpsUrl("").c_str(), nginx.trustBundle().c_str());
-  if (!withWrk) std::printf("wrk is not installed: its column is skipped\n");
-  std::fflush(stdout);
-
-  for (const ExchangeCase& exchange : cases) {
-    for (Contender contender : _contenders) {
-      Rate(pool, contender, exchange, _warmUp);
-    }
-  }
-
-  std::vector<CaseResult> results(cases.size());
-  for (std::size_t index = 0; index < cases.size(); ++index) {
-    const ExchangeCase& exchange = cases[index];
-    CaseResult& result = results[index];
-    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
-      for (Contender contender : _contenders) {
-        result.rates[contender].push_back(
-            Rate(pool, contender, exchange,
-                 std::chrono::duration<double>(options.seconds)));
-      }
-      if (withWrk && exchange.wrkConnections > 0) {
-        result.wrkRates.push_back(WrkRequestsPerSecond(
-            exchange.url, exchange.wrkConnections, options.wrkSeconds,
-            scratch.path() + "/wrk.log"));
-      }
-    }
-    std::fprintf(stderr, "  measured %s\n", exchange.label.c_str());
-  }
+void RunKeepAlive(WorkerPool& pool, const LoopbackNginx& nginx,
+                  const Options& options, const std::string& wrkLog,
+                  std::vector<TargetCheck>& checks) {
+  const std::vector<ExchangeCase> cases = KeepAliveCases(nginx);
+  const std::vector<CaseResult> results =
+      Measure(pool, cases, _keepAliveContenders, options, nullptr, wrkLog);
 
   // New threads after the warm-up of the others: the trust store is loaded,
   // but the thread has no connection of its own.
@@ -287,7 +546,7 @@ int Run(const Options& options) {
     }
   }
 
-  PrintTable(cases, results, options);
+  PrintKeepAliveTable(cases, results, options);
   const double firstOurs = Median(firstCalls[Contender::kVarnholt]);
   const double firstFresh = Median(firstCalls[Contender::kFreshHandle]);
   std::printf(
@@ -296,8 +555,8 @@ int Run(const Options& options) {
       firstCallCase.method.c_str(), firstCallCase.url.c_str(),
       options.newThreads, firstOurs, firstFresh,
       Ratio(firstFresh, firstOurs).c_str());
+  std::fflush(stdout);
 
-  std::vector<TargetCheck> checks;
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const ExchangeCase& exchange = cases[index];
     if (exchange.expectedBodySize != LoopbackNginx::SmallJson().size())
@@ -318,6 +577,114 @@ int Run(const Options& options) {
   }
   checks.push_back({"first call on a new thread, https: (1) in ms", firstOurs,
                     _firstCallMs, false});
+}
+
+void RunNewThread(WorkerPool& pool, const LoopbackNginx& nginx,
+                  const Options& options, std::vector<TargetCheck>& checks) {
+  const std::vector<ExchangeCase> cases = NewThreadCases(nginx);
+  const std::vector<CaseResult> results =
+      Measure(pool, cases, _poolContenders, options, nullptr, "");
+  PrintNewThreadTable(cases, results, options);
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const ExchangeCase& exchange = cases[index];
+    const CaseResult& result = results[index];
+    const double ours = result.median(Contender::kVarnholt);
+    checks.push_back({"new thread per call, " + exchange.label + ": 1/4",
+                      ours / result.median(Contender::kRawPool), _poolRatio,
+                      true});
+    if (exchange.https) {
+      checks.push_back({"new thread per call, " + exchange.label + ": 1/5",
+                        ours / result.median(Contender::kPerThreadDesign),
+                        _perThreadHttpsRatio, true});
+    }
+  }
+}
+
+void RunManyThreads(const LoopbackNginx& nginx, const Options& options,
+                    ConnectionLog& log, std::vector<TargetCheck>& checks) {
+  const ExchangeCase exchange = ManyThreadsCase(nginx);
+  const std::map<Contender, std::vector<ManyThreadsRound>> rounds =
+      MeasureManyThreads(exchange, options, log);
+  PrintManyThreads(exchange, rounds, options);
+  // The worst round of the library.
+  double mostAccepted = 0;
+  double leastResumed = 1;
+  for (const ManyThreadsRound& round : rounds.at(Contender::kVarnholt)) {
+    mostAccepted = std::max(
+        mostAccepted, static_cast<double>(round.connections.accepted.size()));
+    leastResumed = std::min(leastResumed, round.resumedShare());
+  }
+  const std::string label =
+      std::to_string(_manyThreads) + " threads x " +
+      std::to_string(_callsPerManyThread) + ", worst round: (1) ";
+  checks.push_back({label + "connections accepted", mostAccepted,
+                    static_cast<double>(_manyThreads), false});
+  checks.push_back({label + "share of them resumed", leastResumed,
+                    _resumedShare, true});
+}
+
+void RunHosts(WorkerPool& pool, const LoopbackNginx& nginx,
+              const Options& options, ConnectionLog& log,
+              std::vector<TargetCheck>& checks) {
+  const std::vector<ExchangeCase> cases = HostsCases(nginx);
+  const std::vector<CaseResult> results =
+      Measure(pool, cases, _poolContenders, options, &log, "");
+  PrintHostsTable(cases, results, options);
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const ExchangeCase& exchange = cases[index];
+    if (exchange.urls.size() == 1) continue;
+    const CaseResult& result = results[index];
+    const double hosts = static_cast<double>(exchange.urls.size());
+    checks.push_back(
+        {exchange.label + ": (1) connections per host",
+         static_cast<double>(
+             result.connections.at(Contender::kVarnholt).used.size()) /
+             hosts,
+         _hostsConnectionsRatio, false});
+    checks.push_back(
+        {exchange.label + ": (1) calls/s against 1 host",
+         result.median(Contender::kVarnholt) /
+             SingleHost(cases, results, exchange).median(Contender::kVarnholt),
+         _hostsRateRatio, true});
+  }
+}
+
+int Run(const Options& options) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const LoopbackNginx nginx;
+  PrepareClientEnvironment(nginx.trustBundle());
+  const varnholt_test::ScratchDirectory scratch("bench");
+  const bool withWrk = WrkIsInstalled();
+  WorkerPool pool(_mostThreads);
+  ConnectionLog log(nginx.connectionLog());
+
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  sched_getaffinity(0, sizeof usable, &usable);
+  std::printf("exchange_bench: %d CPUs usable of %ld online, %s\n",
+              CPU_COUNT(&usable), sysconf(_SC_NPROCESSORS_ONLN),
+              curl_version());
+  std::printf("nginx on %s and %s, trust store %s\n", nginx.httpUrl("").c_str(),
+              nginx.httpsUrl("").c_str(), nginx.trustBundle().c_str());
+  if (!withWrk) std::printf("wrk is not installed: its column is skipped\n");
+  std::fflush(stdout);
+
+  std::vector<TargetCheck> checks;
+  if (options.groups.count("keep-alive") != 0) {
+    RunKeepAlive(pool, nginx, options, withWrk ? scratch.file("wrk.log") : "",
+                 checks);
+  }
+  if (options.groups.count("new-thread") != 0) {
+    RunNewThread(pool, nginx, options, checks);
+  }
+  // Before the hosts cases, so that its first round finds no connection to
+  // its host and no TLS session for it.
+  if (options.groups.count("many-threads") != 0) {
+    RunManyThreads(nginx, options, log, checks);
+  }
+  if (options.groups.count("hosts") != 0) {
+    RunHosts(pool, nginx, options, log, checks);
+  }
   PrintTargets(checks);
   return 0;
 }
