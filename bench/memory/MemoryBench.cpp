@@ -1,24 +1,26 @@
-// The memory benchmark: whether resident memory grows over many calls on
-// one thread (it should not: every call starts from a fresh client, and the
-// thread's one libcurl handle keeps a bounded set of connections), and the
-// peak resident memory of many threads calling at once.
+// The memory benchmark: the peak resident memory of one large download;
+// whether resident memory grows over many calls, on one thread and with a
+// new thread per call (it should not: every call starts from a fresh
+// client, and the connection pool is bounded); and the peak resident
+// memory of many threads calling at once.
 //
 //   memory_bench [--threads=N] [--calls-per-thread=N] [--growth-calls=N]
+//                [--new-thread-growth-calls=N] [--download-mib=N]
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "ClientEnvironment.h"
+#include "FileContent.h"
 #include "LoopbackNginx.h"
+#include "NewThreads.h"
 #include "ResidentMemory.h"
 #include "Varnholt.h"
 
@@ -27,11 +29,17 @@ namespace {
 
 const int _callsBeforeFirstReading = 1000;
 const double _growthTargetMib = 2;
+// A download's peak resident memory: at most this many times the body,
+// plus the slack.
+const double _downloadPeakPerBodyByte = 1.15;
+const double _downloadPeakSlackMib = 16;
 
 struct Options {
   int threads = 64;
   int callsPerThread = 200;
   int growthCalls = 100000;
+  int newThreadGrowthCalls = 100000;
+  int downloadMib = 100;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -48,17 +56,24 @@ Options ParseOptions(int argc, char** argv) {
       options.callsPerThread = value;
     } else if (name == "--growth-calls") {
       options.growthCalls = value;
+    } else if (name == "--new-thread-growth-calls") {
+      options.newThreadGrowthCalls = value;
+    } else if (name == "--download-mib") {
+      options.downloadMib = value;
     } else {
       throw std::runtime_error(
           "usage: memory_bench [--threads=N] [--calls-per-thread=N] "
-          "[--growth-calls=N]");
+          "[--growth-calls=N] [--new-thread-growth-calls=N] "
+          "[--download-mib=N]");
     }
   }
   if (options.threads < 1 || options.callsPerThread < 1 ||
-      options.growthCalls <= _callsBeforeFirstReading) {
+      options.downloadMib < 1 ||
+      options.growthCalls <= _callsBeforeFirstReading ||
+      options.newThreadGrowthCalls <= _callsBeforeFirstReading) {
     throw std::runtime_error(
-        "--threads and --calls-per-thread must be positive, "
-        "--growth-calls above 1000");
+        "--threads, --calls-per-thread and --download-mib must be positive, "
+        "--growth-calls and --new-thread-growth-calls above 1000");
   }
   return options;
 }
@@ -74,28 +89,96 @@ void Call(const std::string& url) {
   }
 }
 
-void MeasureGrowth(const LoopbackNginx& nginx, const Options& options) {
+// Serves a file of `mib` times LargeBody() (UTF-8 text) as /text/NAME,
+// written a MiB at a time.
+std::string ServeLargeText(const LoopbackNginx& nginx, int mib) {
+  const std::string name = "download-" + std::to_string(mib) + "MiB.txt";
+  const std::string path = nginx.textFile(name);
+  varnholt_test::WriteFileBytes(path, "");
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  for (int part = 0; part < mib; ++part) {
+    file.write(LoopbackNginx::LargeBody().data(),
+               static_cast<std::streamsize>(LoopbackNginx::LargeBody().size()));
+  }
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+  return nginx.httpUrl("/text/" + name);
+}
+
+// Starts the peak (VmHWM) afresh from the resident memory of now; false
+// where the kernel does not let it.
+bool ResetPeak() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  return static_cast<bool>(clearRefs.flush());
+}
+
+void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
+  const std::string url = ServeLargeText(nginx, options.downloadMib);
+  Call(nginx.httpUrl("/json"));  // libcurl and the library are set up
+  const bool reset = ResetPeak();
+  const ResidentMemory before = ReadResidentMemory();
+  double peak = 0;
+  {
+    static const std::map<std::string, std::string> noHeaders;
+    const std::pair<int, std::string> reply =
+        Varnholt::doHttpRequestResponse("GET", url, noHeaders);
+    const std::string& part = LoopbackNginx::LargeBody();
+    const std::size_t size = part.size() * options.downloadMib;
+    bool same = reply.first == 200 && reply.second.size() == size;
+    for (std::size_t offset = 0; same && offset < size; offset += part.size()) {
+      same = std::memcmp(reply.second.data() + offset, part.data(),
+                         part.size()) == 0;
+    }
+    if (!same) {
+      throw std::runtime_error("GET " + url + " answered " +
+                               std::to_string(reply.first) + " with " +
+                               std::to_string(reply.second.size()) +
+                               " bytes, not the file");
+    }
+    peak = ReadResidentMemory().vmHwm;
+  }
+  const double body = options.downloadMib;
+  const double bound =
+      _downloadPeakPerBodyByte * body + _downloadPeakSlackMib;
+  std::printf(
+      "Peak resident memory of one download, GET %s (%d MiB of UTF-8 "
+      "text):\n"
+      "  VmRSS before:   %8.2f MiB\n"
+      "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
+      "body)%s\n"
+      "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
+      url.c_str(), options.downloadMib, before.vmRss, peak,
+      peak - before.vmRss, (peak - before.vmRss) / body,
+      reset ? "" : "   (the peak could not be reset: it may be earlier)",
+      _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
+      peak <= bound ? "met" : "MISSED");
+}
+
+void MeasureGrowth(const LoopbackNginx& nginx, int calls,
+                   bool newThreadPerCall) {
   const std::string url = nginx.httpUrl("/json");
-  for (int call = 0; call < _callsBeforeFirstReading; ++call) Call(url);
+  const std::function<void()> call =
+      newThreadPerCall
+          ? std::function<void()>([&url] { RunOnNewThread([&] { Call(url); }); })
+          : std::function<void()>([&url] { Call(url); });
+  for (int index = 0; index < _callsBeforeFirstReading; ++index) call();
   const ResidentMemory early = ReadResidentMemory();
   const auto start = std::chrono::steady_clock::now();
-  for (int call = _callsBeforeFirstReading; call < options.growthCalls;
-       ++call) {
-    Call(url);
-  }
+  for (int index = _callsBeforeFirstReading; index < calls; ++index) call();
   const std::chrono::duration<double> elapsed =
       std::chrono::steady_clock::now() - start;
   const ResidentMemory late = ReadResidentMemory();
   const double growth = late.vmRss - early.vmRss;
   std::printf(
-      "Resident memory on one thread, GET %s (keep-alive):\n"
+      "Resident memory, GET %s (keep-alive), %s:\n"
       "  VmRSS after %7d calls: %8.2f MiB\n"
       "  VmRSS after %7d calls: %8.2f MiB   (%.0f calls/s in between)\n"
       "  growth: %.2f MiB   target <= %.0f MiB: %s\n\n",
-      url.c_str(), _callsBeforeFirstReading, early.vmRss, options.growthCalls,
-      late.vmRss,
-      (options.growthCalls - _callsBeforeFirstReading) / elapsed.count(),
-      growth, _growthTargetMib, growth <= _growthTargetMib ? "met" : "MISSED");
+      url.c_str(), newThreadPerCall ? "a new thread per call" : "one thread",
+      _callsBeforeFirstReading, early.vmRss, calls, late.vmRss,
+      (calls - _callsBeforeFirstReading) / elapsed.count(), growth,
+      _growthTargetMib, growth <= _growthTargetMib ? "met" : "MISSED");
+  std::fflush(stdout);
 }
 
 // Every thread makes its calls at the same time: they wait for the last to
@@ -103,32 +186,13 @@ void MeasureGrowth(const LoopbackNginx& nginx, const Options& options) {
 // connection of either kind.
 void MeasurePeak(const LoopbackNginx& nginx, const Options& options) {
   const std::string urls[2] = {nginx.httpUrl("/json"), nginx.httpsUrl("/json")};
+  ResetPeak();
   const ResidentMemory before = ReadResidentMemory();
-  std::mutex mutex;
-  std::condition_variable allReady;
-  int ready = 0;
-  std::exception_ptr error;
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(options.threads));
-  for (int index = 0; index < options.threads; ++index) {
-    threads.emplace_back([&, index] {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (++ready == options.threads) allReady.notify_all();
-        allReady.wait(lock, [&] { return ready == options.threads; });
-      }
-      try {
-        for (int call = 0; call < options.callsPerThread; ++call) {
-          Call(urls[(index + call) % 2]);
-        }
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!error) error = std::current_exception();
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  if (error) std::rethrow_exception(error);
+  RunThreadsAtOnce(options.threads, [&](int index) {
+    for (int call = 0; call < options.callsPerThread; ++call) {
+      Call(urls[(index + call) % 2]);
+    }
+  });
   const ResidentMemory after = ReadResidentMemory();
   std::printf(
       "Peak resident memory, %d threads x %d calls, HTTP and HTTPS "
@@ -144,7 +208,10 @@ void MeasurePeak(const LoopbackNginx& nginx, const Options& options) {
 int Run(const Options& options) {
   const LoopbackNginx nginx;
   PrepareClientEnvironment(nginx.trustBundle());
-  MeasureGrowth(nginx, options);
+  // The download first, while little else is resident.
+  MeasureDownload(nginx, options);
+  MeasureGrowth(nginx, options.growthCalls, false);
+  MeasureGrowth(nginx, options.newThreadGrowthCalls, true);
   MeasurePeak(nginx, options);
   return 0;
 }
