@@ -90,8 +90,12 @@ class PoolAccess {
     pool.forkGeneration = ForkGeneration();
   }
 
-  static Holder* Make(unsigned trustGeneration,
-                      std::shared_ptr<SessionShare> share) {
+  // A holder of the current process, whose transfers share the TLS
+  // sessions of trustGeneration's store.
+  static Holder* Make(unsigned trustGeneration) {
+    std::shared_ptr<SessionShare> share =
+        SessionShare::Current(trustGeneration);
+    if (!share) throw PlatformError("libcurl could not create a transfer");
     std::unique_ptr<Holder, void (*)(Holder*)> holder(
         new Holder(), [](Holder* made) { delete made; });
     holder->multi_ = curl_multi_init();
@@ -113,8 +117,6 @@ class PoolAccess {
 };
 
 ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
-  std::shared_ptr<SessionShare> share = SessionShare::Current(trustGeneration);
-  if (!share) throw PlatformError("libcurl could not create a transfer");
   Pool& pool = ThePool();
   std::vector<Holder*> closing;
   Holder* chosen = nullptr;
@@ -132,7 +134,7 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
     }
   }
   PoolAccess::Close(closing);  // outside the lock: this closes connections
-  if (chosen == nullptr) chosen = PoolAccess::Make(trustGeneration, share);
+  if (chosen == nullptr) chosen = PoolAccess::Make(trustGeneration);
   _lastHolder = chosen;
   return Lease(chosen);
 }

@@ -43,9 +43,7 @@ std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
         curl_share_setopt(made->share_, CURLSHOPT_USERDATA, made.get()) !=
             CURLSHE_OK ||
         curl_share_setopt(made->share_, CURLSHOPT_SHARE,
-                          CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK ||
-        curl_share_setopt(made->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) !=
-            CURLSHE_OK) {
+                          CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
       return nullptr;
     }
     made->trustGeneration_ = trustGeneration;

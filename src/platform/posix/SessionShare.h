@@ -8,10 +8,12 @@
 
 namespace varnholt::platform {
 
-// The TLS sessions and DNS results that every connection of the process
-// shares, in a libcurl share with lock functions, so that a new connection
-// to a host that any thread has talked to resumes its TLS session instead
-// of a full handshake. (Connections themselves are never shared this way:
+// The TLS sessions that every connection of the process shares, in a
+// libcurl share with lock functions, so that a new connection to a host
+// that any thread has talked to resumes its TLS session instead of a full
+// handshake. (DNS results stay with each holder of connections, whose
+// connections they serve: shared, every lookup would take a lock that all
+// calls contend for.) (Connections themselves are never shared this way:
 // libcurl's shared connection cache is not safe across threads.)
 //
 // One share serves one trust store in one process: a session verified
