@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       varnholt_fuzz::ChooseCodeset(data[0]);
   const varnholt::platform::UnicodeString text = varnholt::platform::DecodeUtf8(
       std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-  const std::string utf8 = text.utf8();
+  const std::string& utf8 = text.utf8();
   const std::size_t characters = varnholt_fuzz::CharacterCount(utf8);
 
   const std::optional<std::string> narrow =

@@ -50,8 +50,9 @@ TEST(ConnectionPoolBoundTest, EndedThreadsLeaveNoMoreThanTheBound) {
 
   std::vector<std::thread> threads;
   for (std::size_t thread = 0; thread < threadCount; ++thread) {
-    threads.emplace_back(
-        [&, thread] { returned[thread] = Returns(server.url("/late")); });
+    threads.emplace_back([&, thread] {
+      returned[thread] = static_cast<char>(Returns(server.url("/late")));
+    });
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -124,10 +124,11 @@ TEST(Utf8Test, FindsEachErrorAtEveryOffsetOfALongText) {
                 ValidUtf8PrefixLength(prefix + tail))
           << "well-formed, " << prefix.size() << " bytes of " << character;
       for (const std::string& bad : illFormed) {
-        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(prefix + bad + tail))
+        const std::string withBad = prefix + bad;
+        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(withBad + tail))
             << testing::PrintToString(bad) << " after " << prefix.size()
             << " bytes";
-        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(prefix + bad))
+        EXPECT_EQ(prefix.size(), ValidUtf8PrefixLength(withBad))
             << testing::PrintToString(bad) << " at the end after "
             << prefix.size() << " bytes";
       }

@@ -310,7 +310,7 @@ Hop Exchange(const Request& request, const Headers& headers,
 
   Hop hop;
   hop.status = QueryStatus(winHttp);
-  if (IsFollowedRedirect(hop.status)) {
+  if (IsFollowedRedirect(static_cast<long>(hop.status))) {
     if (const auto location = QueryHeader(winHttp, WINHTTP_QUERY_LOCATION)) {
       hop.location = Utf16ToUtf8(*location).takeUtf8();
       if (!hop.location.empty()) return hop;
