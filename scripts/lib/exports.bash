@@ -1,0 +1,47 @@
+# The export check: the library, libVarnholt.so or Varnholt.dll, exports the
+# four operations of class Varnholt and nothing else. Sourced by scripts/test
+# (the installed ELF library) and scripts/test-windows (the DLL).
+#
+#   CheckExports FILE   fails, saying what FILE exports, unless it exports
+#                       exactly those operations; a name ending in .dll is
+#                       read with the mingw-w64 objdump, any other with nm
+
+# The operations, demangled, one a line; the two overloads of
+# doHttpRequestResponse differ only in their parameter lists, which
+# _OperationNames takes off.
+_ExpectedOperations() {
+  printf '%s\n' \
+    "Varnholt::doHttpRequestResponse" "Varnholt::doHttpRequestResponse" \
+    "Varnholt::operator=(Varnholt const&)" "Varnholt::operator=(Varnholt&&)" |
+    LC_ALL=C sort
+}
+
+# The demangled names of what FILE exports, one a line.
+_ExportedNames() {
+  if [[ $1 == *.dll ]]; then
+    x86_64-w64-mingw32-objdump -p "$1" |
+      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p'
+  else
+    nm -D --defined-only -P "$1" | cut -d' ' -f1 | sed 's/@.*//'
+  fi | c++filt | LC_ALL=C sort
+}
+
+_OperationNames() {
+  sed 's/^\(Varnholt::doHttpRequestResponse\)(.*/\1/' | LC_ALL=C sort
+}
+
+CheckExports() {
+  local file=$1 exported names expected
+  exported=$(_ExportedNames "$file") || return 1
+  names=$(_OperationNames <<<"$exported")
+  expected=$(_ExpectedOperations)
+  if [[ $names != "$expected" ]]; then
+    echo "export check: $file exports" >&2
+    echo "$exported" >&2
+    echo "export check: expected exactly these operations of Varnholt:" >&2
+    echo "$expected" >&2
+    return 1
+  fi
+  echo "$(basename "$file") exports exactly:"
+  echo "$names"
+}
