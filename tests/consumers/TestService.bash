@@ -1,8 +1,9 @@
 # The test service of the consumer, example and tool checks, and the
 # demo's JSON service: nginx (Debian's /usr/sbin/nginx) with a prefix of its
-# own on 127.0.0.1 on a free port, over plain HTTP or, given a PKI directory
-# (server.crt and server.key, as tests/support/make-test-pki.sh makes them),
-# over HTTPS. Sourced by check-consumers and scripts/demo.
+# own on 127.0.0.1, on a port that the kernel chose (scripts/lib/nginx.bash),
+# over plain HTTP or, given a PKI directory (server.crt and server.key, as
+# tests/support/make-test-pki.sh makes them), over HTTPS. Sourced by
+# check-consumers, scripts/demo and scripts/test-windows.
 #
 #   StartTestService DIR [PKI]
 #                          starts it with its files in DIR; sets
@@ -27,41 +28,27 @@
 # The bodies are single-line and sent without a final newline; the JSON
 # ones have Content-Type application/json; charset=utf-8.
 
+# shellcheck source=../../scripts/lib/nginx.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/nginx.bash"
+
 test_service_url=""
 test_service_pid=""
-_test_service_dir=""
 _test_service_pki=""
 
-# True when something accepts TCP connections on 127.0.0.1:PORT.
-_TestServicePortAnswers() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-# The request body reaches the inner server (on a unix socket) in headers,
-# since nginx's `return` cannot show it; $request_body is filled for
-# locations that pass the request on.
-_WriteTestServiceConfig() {
-  local port=$1 root=$_test_service_dir listen=$1
+# The contents of nginx's http block, given its prefix DIR and its PORT
+# (scripts/lib/nginx.bash writes the rest). The request body reaches the
+# inner server (on a unix socket) in headers, since nginx's `return` cannot
+# show it; $request_body is filled for locations that pass the request on.
+_WriteTestServiceHttp() {
+  local root=$1 port=$2 listen=$2
   if [[ -n $_test_service_pki ]]; then
     listen="$port ssl;
     ssl_certificate $_test_service_pki/server.crt;
     ssl_certificate_key $_test_service_pki/server.key;
     ssl_protocols TLSv1.2 TLSv1.3"
   fi
-  cat >"$root/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $root/nginx.pid;
-error_log $root/error.log;
-events { worker_connections 64; }
-http {
+  cat <<CONF
   access_log $root/access.log;
-  client_body_temp_path $root/body;
-  proxy_temp_path $root/proxy;
-  fastcgi_temp_path $root/fastcgi;
-  uwsgi_temp_path $root/uwsgi;
-  scgi_temp_path $root/scgi;
   default_type application/json;
   charset utf-8;
   charset_types application/json text/plain;
@@ -105,54 +92,21 @@ http {
       return 200 'method=\$http_x_echo_method one=\$http_x_one two=\$http_x_two type=\$http_x_echo_type length=\$http_x_echo_length body=\$http_x_echo_body';
     }
   }
-}
 CONF
 }
 
-# Waits until nginx has bound its port (it writes its pid file after
-# binding) and answers. Fails when nginx exits first, e.g. because the port
-# was taken meanwhile.
-_WaitForTestService() {
-  local port=$1 deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    kill -0 "$test_service_pid" 2>/dev/null || return 1
-    if [[ -s $_test_service_dir/nginx.pid ]] && _TestServicePortAnswers "$port"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
 StartTestService() {
-  _test_service_dir=$1
   _test_service_pki=${2:-}
-  mkdir -p "$_test_service_dir"
-  local attempt port
-  for attempt in $(seq 1 20); do
-    port=$((20000 + RANDOM % 30000))
-    _TestServicePortAnswers "$port" && continue
-    _WriteTestServiceConfig "$port"
-    rm -f "$_test_service_dir/nginx.pid" "$_test_service_dir/inner.sock"
-    /usr/sbin/nginx -p "$_test_service_dir/" -c "$_test_service_dir/nginx.conf" \
-      -e "$_test_service_dir/error.log" </dev/null >>"$_test_service_dir/output.log" 2>&1 &
-    test_service_pid=$!
-    if _WaitForTestService "$port"; then
-      test_service_url=$([[ -n $_test_service_pki ]] && echo https || echo http)://127.0.0.1:$port
-      return 0
-    fi
-    StopTestService
-  done
-  echo "test service: nginx did not start ($attempt attempts)" >&2
-  cat "$_test_service_dir/error.log" "$_test_service_dir/output.log" >&2 2>/dev/null || true
-  return 1
+  if ! StartNginx "$1" 1 _WriteTestServiceHttp; then
+    echo "test service: nginx did not start" >&2
+    return 1
+  fi
+  test_service_pid=$nginx_pid
+  test_service_url=$([[ -n $_test_service_pki ]] && echo https || echo http)://127.0.0.1:${nginx_ports[0]}
 }
 
 StopTestService() {
-  if [[ -n $test_service_pid ]] && kill -0 "$test_service_pid" 2>/dev/null; then
-    kill "$test_service_pid"
-    wait "$test_service_pid" 2>/dev/null || true
-  fi
+  StopProcess "$test_service_pid"
   test_service_pid=""
   test_service_url=""
 }
