@@ -21,11 +21,11 @@ namespace {
 void Check(const char* who, const ExchangeCase& exchange,
            const std::string& url, long status, std::size_t bodySize) {
   if (status != 200 || bodySize != exchange.expectedBodySize) {
-    throw std::runtime_error(
-        std::string(who) + ": " + exchange.method + " " + url +
-        " answered " + std::to_string(status) + " with " +
-        std::to_string(bodySize) + " bytes, expected 200 with " +
-        std::to_string(exchange.expectedBodySize));
+    throw std::runtime_error(std::string(who) + ": " + exchange.method + " " +
+                             url + " answered " + std::to_string(status) +
+                             " with " + std::to_string(bodySize) +
+                             " bytes, expected 200 with " +
+                             std::to_string(exchange.expectedBodySize));
   }
 }
 
@@ -154,8 +154,8 @@ class ReusedHandleCaller : public Caller {
   void call() override {
     body_.clear();
     SetCallUrl(handle_, exchange_, calls_);
-    Perform("reused handle", handle_, exchange_,
-            exchange_.urlOfCall(calls_++), body_);
+    Perform("reused handle", handle_, exchange_, exchange_.urlOfCall(calls_++),
+            body_);
   }
 
  private:
@@ -302,8 +302,8 @@ class RawPoolCaller : public Caller {
       holder->body.clear();
       SetCallUrl(holder->easy, exchange_, calls_);
       CheckTransfer("raw pool", holder->easy,
-                    PerformOnMulti(holder->multi, holder->easy),
-                    exchange_, exchange_.urlOfCall(calls_++), holder->body);
+                    PerformOnMulti(holder->multi, holder->easy), exchange_,
+                    exchange_.urlOfCall(calls_++), holder->body);
     } catch (...) {
       pool.giveBack(holder);
       throw;

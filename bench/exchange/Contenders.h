@@ -9,14 +9,14 @@ namespace varnholt_bench {
 
 // The ways of making a call that the exchange benchmark compares.
 enum class Contender {
-  kVarnholt,      // (1) Varnholt::doHttpRequestResponse
-  kReusedHandle,  // (2) raw libcurl, one easy handle per thread, set up once
-                  //     per case
-  kFreshHandle,   // (3) raw libcurl, a new easy handle (so a new connection)
-                  //     per call, given the CA bundle file
-  kRawPool,       // (4) raw libcurl, a process-wide pool of multi handles,
-                  //     each with an easy handle set up once per case, and
-                  //     TLS sessions shared by all of them
+  kVarnholt,         // (1) Varnholt::doHttpRequestResponse
+  kReusedHandle,     // (2) raw libcurl, one easy handle per thread, set up once
+                     //     per case
+  kFreshHandle,      // (3) raw libcurl, a new easy handle (so a new connection)
+                     //     per call, given the CA bundle file
+  kRawPool,          // (4) raw libcurl, a process-wide pool of multi handles,
+                     //     each with an easy handle set up once per case, and
+                     //     TLS sessions shared by all of them
   kPerThreadDesign,  // (5) raw libcurl as the library kept connections
                      //     before its pool: a multi handle and TLS sessions
                      //     per thread, closed when the thread ends, a fresh

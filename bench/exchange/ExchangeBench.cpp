@@ -149,12 +149,12 @@ std::vector<ExchangeCase> KeepAliveCases(const LoopbackNginx& nginx) {
     for (bool https : {false, true}) {
       for (const char* method : {"GET", "POST"}) {
         const bool get = std::strcmp(method, "GET") == 0;
-        ExchangeCase exchange = SmallGet(
-            std::string(method) + (get ? "  " : " ") + Scheme(https) +
-                std::to_string(threads) +
-                (threads == 1 ? " thread" : " threads"),
-            https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"), threads,
-            https, nginx);
+        ExchangeCase exchange =
+            SmallGet(std::string(method) + (get ? "  " : " ") + Scheme(https) +
+                         std::to_string(threads) +
+                         (threads == 1 ? " thread" : " threads"),
+                     https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"),
+                     threads, https, nginx);
         exchange.method = method;
         exchange.body = get ? "" : LoopbackNginx::SmallJson();
         exchange.wrkConnections = get && !https ? threads : 0;
@@ -177,11 +177,11 @@ std::vector<ExchangeCase> NewThreadCases(const LoopbackNginx& nginx) {
   std::vector<ExchangeCase> cases;
   for (int threads : {1, _mostThreads}) {
     for (bool https : {false, true}) {
-      ExchangeCase exchange = SmallGet(
-          std::string("GET  ") + Scheme(https) + std::to_string(threads) +
-              " at a time",
-          https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"), threads,
-          https, nginx);
+      ExchangeCase exchange =
+          SmallGet(std::string("GET  ") + Scheme(https) +
+                       std::to_string(threads) + " at a time",
+                   https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"),
+                   threads, https, nginx);
       exchange.newThreadPerCall = true;
       cases.push_back(exchange);
     }
@@ -191,10 +191,9 @@ std::vector<ExchangeCase> NewThreadCases(const LoopbackNginx& nginx) {
 
 // On a logged listener, so that nginx counts its connections.
 ExchangeCase ManyThreadsCase(const LoopbackNginx& nginx) {
-  return SmallGet("GET  https " + std::to_string(_manyThreads) +
-                      " threads x " + std::to_string(_callsPerManyThread),
-                  nginx.loggedUrl(true, 1, "/json"), _manyThreads, true,
-                  nginx);
+  return SmallGet("GET  https " + std::to_string(_manyThreads) + " threads x " +
+                      std::to_string(_callsPerManyThread),
+                  nginx.loggedUrl(true, 1, "/json"), _manyThreads, true, nginx);
 }
 
 std::vector<ExchangeCase> HostsCases(const LoopbackNginx& nginx) {
@@ -275,13 +274,12 @@ std::vector<CaseResult> Measure(WorkerPool& pool,
     for (Contender contender : contenders) runOnce(contender, _warmUp);
     for (int repetition = 0; repetition < options.repetitions; ++repetition) {
       for (Contender contender : contenders) {
-        result.rates[contender].push_back(runOnce(
-            contender, std::chrono::duration<double>(options.seconds)));
+        result.rates[contender].push_back(
+            runOnce(contender, std::chrono::duration<double>(options.seconds)));
       }
       if (!wrkLog.empty() && exchange.wrkConnections > 0) {
-        result.wrkRates.push_back(
-            WrkRequestsPerSecond(exchange.url, exchange.wrkConnections,
-                                 options.wrkSeconds, wrkLog));
+        result.wrkRates.push_back(WrkRequestsPerSecond(
+            exchange.url, exchange.wrkConnections, options.wrkSeconds, wrkLog));
       }
     }
     std::fprintf(stderr, "  measured %s\n", exchange.label.c_str());
@@ -310,8 +308,7 @@ double FirstCallMilliseconds(Contender contender,
     const Clock::time_point start = Clock::now();
     caller->call();
     milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   });
   return milliseconds;
 }
@@ -614,13 +611,13 @@ void RunManyThreads(const LoopbackNginx& nginx, const Options& options,
         mostAccepted, static_cast<double>(round.connections.accepted.size()));
     leastResumed = std::min(leastResumed, round.resumedShare());
   }
-  const std::string label =
-      std::to_string(_manyThreads) + " threads x " +
-      std::to_string(_callsPerManyThread) + ", worst round: (1) ";
+  const std::string label = std::to_string(_manyThreads) + " threads x " +
+                            std::to_string(_callsPerManyThread) +
+                            ", worst round: (1) ";
   checks.push_back({label + "connections accepted", mostAccepted,
                     static_cast<double>(_manyThreads), false});
-  checks.push_back({label + "share of them resumed", leastResumed,
-                    _resumedShare, true});
+  checks.push_back(
+      {label + "share of them resumed", leastResumed, _resumedShare, true});
 }
 
 void RunHosts(WorkerPool& pool, const LoopbackNginx& nginx,

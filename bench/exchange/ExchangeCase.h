@@ -14,12 +14,12 @@ struct ExchangeCase {
   std::string method;  // "GET" or "POST"
   std::string url;
   std::vector<std::string> urls;  // if any: the calls go to each in turn
-  std::string body;              // sent with POST
-  std::size_t expectedBodySize;  // of every response (status 200)
+  std::string body;               // sent with POST
+  std::size_t expectedBodySize;   // of every response (status 200)
   int threads;
   bool https;
-  int wrkConnections;    // wrk -cN beside it; 0: no wrk run
-  std::string caBundle;  // the trust store of the raw libcurl calls
+  int wrkConnections;             // wrk -cN beside it; 0: no wrk run
+  std::string caBundle;           // the trust store of the raw libcurl calls
   bool newThreadPerCall = false;  // each call on a thread of its own
 
   // The URL of a caller's call number `call` (0, 1, ...).

@@ -130,16 +130,14 @@ void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
                          part.size()) == 0;
     }
     if (!same) {
-      throw std::runtime_error("GET " + url + " answered " +
-                               std::to_string(reply.first) + " with " +
-                               std::to_string(reply.second.size()) +
-                               " bytes, not the file");
+      throw std::runtime_error(
+          "GET " + url + " answered " + std::to_string(reply.first) + " with " +
+          std::to_string(reply.second.size()) + " bytes, not the file");
     }
     peak = ReadResidentMemory().vmHwm;
   }
   const double body = options.downloadMib;
-  const double bound =
-      _downloadPeakPerBodyByte * body + _downloadPeakSlackMib;
+  const double bound = _downloadPeakPerBodyByte * body + _downloadPeakSlackMib;
   std::printf(
       "Peak resident memory of one download, GET %s (%d MiB of UTF-8 "
       "text):\n"
@@ -147,8 +145,8 @@ void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
       "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
       "body)%s\n"
       "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
-      url.c_str(), options.downloadMib, before.vmRss, peak,
-      peak - before.vmRss, (peak - before.vmRss) / body,
+      url.c_str(), options.downloadMib, before.vmRss, peak, peak - before.vmRss,
+      (peak - before.vmRss) / body,
       reset ? "" : "   (the peak could not be reset: it may be earlier)",
       _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
       peak <= bound ? "met" : "MISSED");
@@ -158,9 +156,9 @@ void MeasureGrowth(const LoopbackNginx& nginx, int calls,
                    bool newThreadPerCall) {
   const std::string url = nginx.httpUrl("/json");
   const std::function<void()> call =
-      newThreadPerCall
-          ? std::function<void()>([&url] { RunOnNewThread([&] { Call(url); }); })
-          : std::function<void()>([&url] { Call(url); });
+      newThreadPerCall ? std::function<void()>(
+                             [&url] { RunOnNewThread([&] { Call(url); }); })
+                       : std::function<void()>([&url] { Call(url); });
   for (int index = 0; index < _callsBeforeFirstReading; ++index) call();
   const ResidentMemory early = ReadResidentMemory();
   const auto start = std::chrono::steady_clock::now();

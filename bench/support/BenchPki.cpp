@@ -13,28 +13,46 @@ void MakeHostsCertificate(const varnholt_test::TestPki& test, int hosts,
                           const BenchPki& pki) {
   std::string addresses;
   for (int host = 1; host <= hosts; ++host) {
-    addresses += (host == 1 ? "IP:127.0.0." : ", IP:127.0.0.") +
-                 std::to_string(host);
+    addresses +=
+        (host == 1 ? "IP:127.0.0." : ", IP:127.0.0.") + std::to_string(host);
   }
   const std::string extensions = test.file("hosts.cnf");
-  varnholt_test::WriteFileBytes(
-      extensions,
-      "[hosts]\n"
-      "basicConstraints = critical, CA:FALSE\n"
-      "keyUsage = critical, digitalSignature\n"
-      "extendedKeyUsage = serverAuth\n"
-      "subjectAltName = " +
-          addresses +
-          "\n"
-          "subjectKeyIdentifier = hash\n"
-          "authorityKeyIdentifier = keyid\n");
-  varnholt_test::RunToCompletion(
-      {"openssl", "req", "-new", "-x509", "-newkey", "ec", "-pkeyopt",
-       "ec_paramgen_curve:P-256", "-noenc", "-keyout", pki.hostsKey, "-subj",
-       "/CN=loopback hosts", "-days", "30", "-CA", test.file("ca.crt"),
-       "-CAkey", test.file("ca.key"), "-config", extensions, "-extensions",
-       "hosts", "-out", pki.hostsCertificate},
-      test.file("hosts.log"));
+  varnholt_test::WriteFileBytes(extensions,
+                                "[hosts]\n"
+                                "basicConstraints = critical, CA:FALSE\n"
+                                "keyUsage = critical, digitalSignature\n"
+                                "extendedKeyUsage = serverAuth\n"
+                                "subjectAltName = " +
+                                    addresses +
+                                    "\n"
+                                    "subjectKeyIdentifier = hash\n"
+                                    "authorityKeyIdentifier = keyid\n");
+  varnholt_test::RunToCompletion({"openssl",
+                                  "req",
+                                  "-new",
+                                  "-x509",
+                                  "-newkey",
+                                  "ec",
+                                  "-pkeyopt",
+                                  "ec_paramgen_curve:P-256",
+                                  "-noenc",
+                                  "-keyout",
+                                  pki.hostsKey,
+                                  "-subj",
+                                  "/CN=loopback hosts",
+                                  "-days",
+                                  "30",
+                                  "-CA",
+                                  test.file("ca.crt"),
+                                  "-CAkey",
+                                  test.file("ca.key"),
+                                  "-config",
+                                  extensions,
+                                  "-extensions",
+                                  "hosts",
+                                  "-out",
+                                  pki.hostsCertificate},
+                                 test.file("hosts.log"));
 }
 
 }  // namespace

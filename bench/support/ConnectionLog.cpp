@@ -46,8 +46,8 @@ ConnectionCount ConnectionLog::read(std::uint64_t requests) {
       char* rest = nullptr;
       const std::uint64_t connection = std::strtoull(line, &rest, 10);
       if (rest == line || *rest != ' ') {
-        throw std::runtime_error(path_ + ": unexpected line: " +
-                                 lines.substr(start, end - start));
+        throw std::runtime_error(
+            path_ + ": unexpected line: " + lines.substr(start, end - start));
       }
       ++count.requests;
       count.used.insert(connection);

@@ -33,8 +33,7 @@ const std::string& LoopbackNginx::LargeBody() {
   return body;
 }
 
-LoopbackNginx::LoopbackNginx()
-    : pki_(MakeBenchPki(scratch_.path(), kHosts)) {
+LoopbackNginx::LoopbackNginx() : pki_(MakeBenchPki(scratch_.path(), kHosts)) {
   const std::string& prefix = scratch_.path();
   varnholt_test::WriteFileBytes(prefix + "/html/large", LargeBody());
   varnholt_test::RunningNginx nginx = varnholt_test::StartNginx(
@@ -112,12 +111,10 @@ std::string LoopbackNginx::configuration() const {
          "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) +
          " ssl;\n    ssl_certificate " + pki_.serverCertificate +
          ";\n    ssl_certificate_key " + pki_.serverKey + ";\n" + routes +
-         "  }\n" +
-         "  server {\n" + listenOnEachHost(loggedHttpPort_, "") + logged +
-         routes + "  }\n" +
-         "  server {\n" + listenOnEachHost(loggedHttpsPort_, " ssl") +
-         "    ssl_certificate " + pki_.hostsCertificate +
-         ";\n    ssl_certificate_key " + pki_.hostsKey +
+         "  }\n" + "  server {\n" + listenOnEachHost(loggedHttpPort_, "") +
+         logged + routes + "  }\n" + "  server {\n" +
+         listenOnEachHost(loggedHttpsPort_, " ssl") + "    ssl_certificate " +
+         pki_.hostsCertificate + ";\n    ssl_certificate_key " + pki_.hostsKey +
          ";\n    ssl_session_cache shared:bench:4m;\n" + logged + routes +
          "  }\n}\n";
 }

@@ -53,7 +53,7 @@ void WatchTransfer(CURL* handle, TransferState& state);
 // The reason a transfer failed with `result`: what went wrong where this
 // client knows it better than libcurl, libcurl's detailed text where it
 // wrote one into `errorBuffer`, its general text for the code otherwise.
-std::string FailureMessage(CURLcode result, const TransferState& state,
+std::string FailureMessage(CURLcode result, const TransferState& transfer,
                            const char* errorBuffer);
 
 }  // namespace varnholt::platform
