@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoServer.h"
 #include "EchoedCall.h"
 #include "FaultServer.h"
 #include "LoopbackServers.h"
 #include "NetworkIsolation.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -72,7 +72,7 @@ TEST_P(PasswordUrlTest, IsRefusedWithoutRepeatingThePassword) {
 INSTANTIATE_TEST_SUITE_P(Urls, PasswordUrlTest,
                          ::testing::ValuesIn(_urlsWithPasswords),
                          [](const ::testing::TestParamInfo<UrlCase>& info) {
-                           return TestName(info.param.label);
+                           return CaseName(info.param.label);
                          });
 
 std::string Labels(int count, std::size_t length, const std::string& letter) {
@@ -120,7 +120,7 @@ TEST_P(LongHostTest, FailsCleanlyWithoutRepeatingThePassword) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, LongHostTest, ::testing::ValuesIn(_longHosts),
     [](const ::testing::TestParamInfo<LongHostCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 // Malformed UTF-8 in the caller's arguments (the C locale counts as UTF-8):
@@ -173,7 +173,7 @@ TEST_P(InvalidArgumentBytesTest, BecomeReplacementCharactersOnTheWire) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, InvalidArgumentBytesTest, ::testing::ValuesIn(_invalidBytes),
     [](const ::testing::TestParamInfo<InvalidBytesCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 // Response bodies whose bytes do not fit the charset they name.
@@ -225,7 +225,7 @@ TEST_P(InvalidResponseBytesTest, BecomeReplacementCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, InvalidResponseBytesTest, ::testing::ValuesIn(_responseBytes),
     [](const ::testing::TestParamInfo<ResponseBytesCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 // Charset names that no decoder knows, or that would instruct iconv
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Charsets, UnknownCharsetTest,
                                            "UTF-8//TRANSLIT", "UTF-8//IGNORE",
                                            "\"utf-8 \"", "utf-8,latin1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return TestName(info.param);
+                           return CaseName(info.param);
                          });
 
 }  // namespace

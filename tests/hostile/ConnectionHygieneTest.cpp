@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "FaultServer.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     DirtyConnections, DirtyConnectionTest,
     ::testing::ValuesIn(_dirtyConnections),
     [](const ::testing::TestParamInfo<DirtyConnectionCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 // The server takes a POST on a kept-alive connection and closes it without

@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoServer.h"
 #include "EchoedCall.h"
 #include "FaultServer.h"
 #include "LoopbackServers.h"
 #include "OpenSslServer.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -87,7 +87,7 @@ TEST_P(ReusedConnectionTest, LaterCallsCarryNothingOfTheFirst) {
 INSTANTIATE_TEST_SUITE_P(FirstCalls, ReusedConnectionTest,
                          ::testing::ValuesIn(_firstCalls),
                          [](const ::testing::TestParamInfo<FirstCall>& info) {
-                           return TestName(info.param.label);
+                           return CaseName(info.param.label);
                          });
 
 const FaultReply _keptAlive = {

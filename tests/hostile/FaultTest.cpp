@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "FaultServer.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -130,7 +130,7 @@ TEST_P(FaultTest, EndsTheCallWithAFailureText) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(_faults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
-                           return TestName(info.param.label);
+                           return CaseName(info.param.label);
                          });
 
 // A header block of a mebibyte in many lines of legal size is still a

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "ChildProcess.h"
 #include "EchoServer.h"
 #include "FaultServer.h"
@@ -27,7 +28,6 @@
 #include "LoopbackSocket.h"
 #include "NginxServer.h"
 #include "ScratchDirectory.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LatePoint{"static-destructor", "static destructor"},
                       LatePoint{"late-thread", "late thread"}),
     [](const ::testing::TestParamInfo<LatePoint>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 }  // namespace

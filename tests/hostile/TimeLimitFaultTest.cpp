@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "FaultServer.h"
 #include "http/RequestExecution.h"
 #include "platform/HttpClient.h"
@@ -98,11 +99,7 @@ TEST_P(TimeLimitFaultTest, EndsTheCallWhenTheLimitPasses) {
 INSTANTIATE_TEST_SUITE_P(Stalls, TimeLimitFaultTest,
                          ::testing::ValuesIn(_stalls),
                          [](const ::testing::TestParamInfo<StallCase>& info) {
-                           std::string name;
-                           for (const char* c = info.param.label; *c; ++c) {
-                             name += (*c == ' ') ? '_' : *c;
-                           }
-                           return name;
+                           return CaseName(info.param.label);
                          });
 
 // The limit covers the whole exchange: a chain of redirects that each take

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "LoopbackServers.h"
 #include "NginxServer.h"
 #include "OpenSslServer.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{Listener::legacyTlsOnly, "localhost"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) {
       return ListenerName(info.param.listener) + "_" +
-             TestName(info.param.host);
+             CaseName(info.param.host);
     });
 
 class ClientCertificateTest : public ::testing::TestWithParam<const char*> {};
@@ -63,7 +63,7 @@ TEST_P(ClientCertificateTest, RequiredClientCertificateFailsInTheClient) {
 INSTANTIATE_TEST_SUITE_P(Protocols, ClientCertificateTest,
                          ::testing::Values("-tls1_2", "-tls1_3"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return TestName(info.param);
+                           return CaseName(info.param);
                          });
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "LoopbackServers.h"
 #include "NginxServer.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExchangeTest::ParamType>& info) {
       const ExchangeCase& exchange = std::get<1>(info.param);
       return ListenerName(std::get<0>(info.param)) + "_" + exchange.method +
-             "_" + TestName(exchange.target);
+             "_" + CaseName(exchange.target);
     });
 
 struct LargeBodyCase {
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeBodyCase{Listener::https, "/gzip/large.txt"}),
     [](const ::testing::TestParamInfo<LargeBodyCase>& info) {
       return ListenerName(info.param.listener) + "_" +
-             TestName(info.param.target);
+             CaseName(info.param.target);
     });
 
 // The three-parameter overload is the four-parameter one with an empty body.

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "ChildProcess.h"
 #include "EchoServer.h"
 #include "FileContent.h"
 #include "LoopbackServers.h"
 #include "NetworkIsolation.h"
 #include "ScratchDirectory.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "cher.test",
                                true}),
     [](const ::testing::TestParamInfo<HostCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 }  // namespace

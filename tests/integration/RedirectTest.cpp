@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoServer.h"
 #include "LoopbackServers.h"
 #include "NginxServer.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -28,7 +28,7 @@ struct RedirectCase {
 
 std::string RedirectCaseName(
     const ::testing::TestParamInfo<RedirectCase>& info) {
-  return ListenerName(info.param.listener) + "_" + TestName(info.param.target);
+  return ListenerName(info.param.listener) + "_" + CaseName(info.param.target);
 }
 
 const char* const _getBody = R"({"method":"GET"})";

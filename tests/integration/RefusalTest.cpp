@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoServer.h"
 #include "LoopbackServers.h"
 #include "LoopbackSocket.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -67,7 +67,7 @@ TEST_P(UnknownMethodTest, IsRefusedBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(Methods, UnknownMethodTest,
                          ::testing::ValuesIn(_unknownMethods),
                          [](const ::testing::TestParamInfo<MethodCase>& info) {
-                           return TestName(info.param.label);
+                           return CaseName(info.param.label);
                          });
 
 // The method is checked before the URL or the connection is looked at.
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(BadUrls, UnknownMethodBeforeUrlTest,
                          ::testing::Values("not a url", "file:///etc/passwd",
                                            "", "refused"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return TestName(info.param);
+                           return CaseName(info.param);
                          });
 
 struct HeaderNameCase {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values("GET", "POST", "DELETE", "PUT",
                                          "get")),
     [](const ::testing::TestParamInfo<RefusedHeaderNameTest::ParamType>& info) {
-      return TestName(std::get<0>(info.param).label) + "_" +
+      return CaseName(std::get<0>(info.param).label) + "_" +
              std::get<1>(info.param);
     });
 
@@ -186,7 +186,7 @@ TEST_P(RefusedUrlTest, FailsInTheClientWithoutReachingAnyServer) {
 INSTANTIATE_TEST_SUITE_P(Urls, RefusedUrlTest,
                          ::testing::ValuesIn(_refusedUrls),
                          [](const ::testing::TestParamInfo<UrlCase>& info) {
-                           return TestName(info.param.label);
+                           return CaseName(info.param.label);
                          });
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "EchoedCall.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -142,7 +142,7 @@ TEST_P(HeaderEscapingTest, ValueArrivesEscapedAsOneHeaderLine) {
 INSTANTIATE_TEST_SUITE_P(
     Values, HeaderEscapingTest, ::testing::ValuesIn(_escapingCases),
     [](const ::testing::TestParamInfo<EscapingCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 TEST(RequestHeadersTest, EmptyValueIsStillSent) {
@@ -233,7 +233,7 @@ TEST_P(HeaderReplacementTest, CallersHeaderReplacesTheClientsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderReplacementTest, ::testing::ValuesIn(_replacementCases),
     [](const ::testing::TestParamInfo<ReplacementCase>& info) {
-      return std::string(info.param.method) + "_" + TestName(info.param.name) +
+      return std::string(info.param.method) + "_" + CaseName(info.param.name) +
              "_" + std::to_string(info.index);
     });
 
@@ -274,7 +274,7 @@ TEST_P(PostBodyTest, IsSentWholeAsJson) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, PostBodyTest, ::testing::ValuesIn(_postBodyCases),
     [](const ::testing::TestParamInfo<PostBodyCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 TEST(PostBodyTest, TwoMebibytesGoOutWithoutExpectContinue) {
@@ -367,7 +367,7 @@ TEST_P(UrlEncodingTest, PathAndQueryArrivePercentEncodedAsUtf8) {
 INSTANTIATE_TEST_SUITE_P(
     Urls, UrlEncodingTest, ::testing::ValuesIn(_urlEncodingCases),
     [](const ::testing::TestParamInfo<UrlEncodingCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 // Calls one after another on the same thread: each sends only what it was

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoedCall.h"
 #include "EnvironmentOverride.h"
 #include "LoopbackServers.h"
 #include "LoopbackSocket.h"
 #include "NginxServer.h"
-#include "TestNames.h"
 
 namespace varnholt_test {
 namespace {
@@ -44,7 +44,7 @@ struct TextCase {
 };
 
 std::string TextCaseName(const ::testing::TestParamInfo<TextCase>& info) {
-  return TestName(info.param.route);
+  return CaseName(info.param.route);
 }
 
 // Expected in UTF-8, the C locale's encoding here.

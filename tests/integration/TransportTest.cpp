@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "CaseName.h"
 #include "EchoServer.h"
 #include "EnvironmentOverride.h"
 #include "LoopbackServers.h"
 #include "LoopbackSocket.h"
 #include "NetworkIsolation.h"
 #include "NginxServer.h"
-#include "TestNames.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -29,7 +29,7 @@ struct TlsCase {
 };
 
 std::string TlsCaseName(const ::testing::TestParamInfo<TlsCase>& info) {
-  return ListenerName(info.param.listener) + "_" + TestName(info.param.host);
+  return ListenerName(info.param.listener) + "_" + CaseName(info.param.host);
 }
 
 class TrustedTlsTest : public ::testing::TestWithParam<TlsCase> {};
@@ -136,7 +136,7 @@ TEST_P(UserInfoTest, PasswordStaysOutOfTheFailureText) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, UserInfoTest, ::testing::ValuesIn(_userInfoCases),
     [](const ::testing::TestParamInfo<UserInfoCase>& info) {
-      return TestName(info.param.label);
+      return CaseName(info.param.label);
     });
 
 class TrustStoreTest : public ::testing::Test {

@@ -72,6 +72,30 @@ std::string CommonRoutes(int echoPort, int httpsPort) {
 
 }  // namespace
 
+std::string ListenerName(Listener listener) {
+  switch (listener) {
+    case Listener::http:
+      return "http";
+    case Listener::https:
+      return "https";
+    case Listener::wrongHost:
+      return "wrongHost";
+    case Listener::untrusted:
+      return "untrusted";
+    case Listener::tls12Only:
+      return "tls12Only";
+    case Listener::tls13Only:
+      return "tls13Only";
+    case Listener::expired:
+      return "expired";
+    case Listener::notYetValid:
+      return "notYetValid";
+    case Listener::legacyTlsOnly:
+      return "legacyTlsOnly";
+  }
+  return "listener";
+}
+
 const std::string& NginxServer::LargeBody() {
   static const std::string body = [] {
     std::string text;

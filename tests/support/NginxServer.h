@@ -69,6 +69,9 @@ enum class Listener {
   legacyTlsOnly
 };
 
+// The listener's name as the enumeration spells it, for test names.
+std::string ListenerName(Listener listener);
+
 // A static file under /text/: its route, the Content-Type nginx sends for
 // it, and its bytes.
 struct TextRoute {

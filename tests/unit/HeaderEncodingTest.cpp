@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xC3\xA9\xE2\x82\xAC"},
         EncodeCase{"Latin-1 byte", "caf\xE9", "caf\xE9"},
         EncodeCase{"only controls", "\x01\x02\x7f", "%01%02%7f"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(EncodeTest, ResultIsAtMostThreeTimesTheInput) {
   const std::string allControls(1000, '\n');

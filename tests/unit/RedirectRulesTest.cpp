@@ -50,7 +50,7 @@ TEST_P(RedirectStepTest, GivesTheNextMethodAndWhetherTheBodyGoesAlong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RedirectStepTest, ::testing::ValuesIn(_steps),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 struct OriginCase {
   const char* what;
@@ -75,7 +75,7 @@ TEST_P(RedirectOriginTest, SaysWhetherTheOriginIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Origins, RedirectOriginTest,
                          ::testing::ValuesIn(_origins),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 TEST(RedirectDowngradeTest, FromHttpsToHttpIsRefused) {
   try {

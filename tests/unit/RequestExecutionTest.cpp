@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "Http Request: ",
                     false}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(RequestFailureTest, ReportIsNoMoreSpecificStandardType) {
   try {

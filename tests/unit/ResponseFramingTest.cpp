@@ -66,7 +66,7 @@ TEST_P(ResponseFramingTest, JudgesTheHeaderBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Framings, ResponseFramingTest,
                          ::testing::ValuesIn(_framings),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 TEST(ResponseFramingRestartTest, ForgetsTheBlockBefore) {
   ResponseFraming framing;

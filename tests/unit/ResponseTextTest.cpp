@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\xFE\xFF\0h", 4), "h"},
         BodyCase{"odd length utf16", "text/plain; charset=utf-16le",
                  std::string("h\0i", 3), "h" + kFffd}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 struct RefusedCase {
   const char* what;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ignore suffix", "text/plain; charset=latin1//IGNORE"},
         RefusedCase{"overlong",
                     "text/plain; charset=" + std::string(200, 'a')}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 }  // namespace
 }  // namespace varnholt::platform

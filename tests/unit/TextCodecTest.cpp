@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf32le", "UTF-32LE", std::string("\xAC\x20\0\0", 4),
                    kEuro},
         DecodeCase{"shift_jis", "SHIFT_JIS", "\x82\xA0", "\xE3\x81\x82"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(MultiByteToUnicodeErrorTest, RefusesAnUnknownCodeset) {
   EXPECT_THROW(MultiByteToUnicode("x", TextEncoding::Named("NO-SUCH-CODESET")),
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "??"},
         EncodeCase{"cyrillic in cp1251", "WINDOWS-1251", "\xD0\x96\xD0\xB8",
                    "\xC6\xE8"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(UnicodeToMultiByteErrorTest, ReportsAnUnknownCodesetAsFailure) {
   EXPECT_FALSE(UnicodeToMultiByte(DecodeUtf8("x"),

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"ascii a-label as written", "http://XN--bcher-kva.test/",
                      "http://XN--bcher-kva.test/", "http", "xn--bcher-kva.test",
                      80}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 struct RefusedCase {
   const char* what;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"tab", "http://h/\t"},
         RefusedCase{"bad port", "http://h:99999/"},
         RefusedCase{"space in host", "http://a b/"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 // A host that is not valid IDNA fails with libidn2's reason.
 struct InvalidHostCase {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "http://b\xFC"
                                     "cher.test/",
                                     IDN2_DISALLOWED}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(ParseHttpUrlTest, NeverRepeatsTheUserInformation) {
   for (const std::string url :

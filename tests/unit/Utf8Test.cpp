@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"long ASCII run then error",
                  std::string(37, 'x') + "\xC3(" + std::string(20, 'y'),
                  std::string(37, 'x') + kFffd + "(" + std::string(20, 'y')}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(Utf8Test, ValidPrefixStopsAtTheFirstIllFormedByte) {
   EXPECT_EQ(3u, ValidUtf8PrefixLength("abc\xFF"

@@ -114,10 +114,10 @@ TEST_P(OutgoingTextTest, PathIsSentAsPercentEncodedUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, OutgoingTextTest,
                          testing::ValuesIn(CasesOf(_outgoing, 1252)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, OutgoingTextTest,
                          testing::ValuesIn(CasesOf(_outgoing, 1251)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 // Response text in the thread's ANSI code page. Where the code page has no
 // exact character the result is "?": the best-fit tables would give "L" for
@@ -149,10 +149,10 @@ TEST_P(IncomingTextTest, BodyComesBackWithoutBestFit) {
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, IncomingTextTest,
                          testing::ValuesIn(CasesOf(_incoming, 1252)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, IncomingTextTest,
                          testing::ValuesIn(CasesOf(_incoming, 1251)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 struct CharsetCase {
   const char* what;
@@ -199,10 +199,10 @@ TEST_P(ResponseCharsetTest, IsDecodedAndComesBackInTheThreadsCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, ResponseCharsetTest,
                          testing::ValuesIn(CasesOf(_charsets, 1252)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, ResponseCharsetTest,
                          testing::ValuesIn(CasesOf(_charsets, 1251)),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 TEST_F(CodePageTest, UnknownResponseCharsetFails) {
   const Outcome outcome =

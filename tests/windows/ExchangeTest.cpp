@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, ExchangeTest,
     testing::Values(SchemeCase{"http", "VARNHOLT_TEST_HTTP_URL"},
                     SchemeCase{"https", "VARNHOLT_TEST_HTTPS_URL"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 struct HeaderValueCase {
   const char* what;
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderValueCase{"tab", "a\tb", "a\tb"},
                     HeaderValueCase{"delete", "a\x7f", "a%7f"},
                     HeaderValueCase{"percent sign", "100%", "100%"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(HeaderTest, CallersHeaderReplacesTheClientsOwn) {
   const Outcome outcome =
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         UserAgentCase{"caller's", {{"User-Agent", "caller/1"}}, "caller/1"},
         UserAgentCase{
             "caller's lower case", {{"user-agent", "caller/2"}}, "caller/2"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(HeaderTest, HeadersGoOutInNameOrderAndEmptyValuesAreSent) {
   const Outcome outcome =

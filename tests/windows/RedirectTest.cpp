@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         MethodRuleCase{"302 DELETE", 302, "DELETE", "DELETE", false},
         MethodRuleCase{"303 DELETE", 303, "DELETE", "GET", false},
         MethodRuleCase{"307 DELETE", 307, "DELETE", "DELETE", false}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(RedirectTest, FromHttpToHttpsIsFollowed) {
   const Outcome outcome = Call(

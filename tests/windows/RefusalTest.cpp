@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"PUT", "PUT"}, MethodCase{"empty", ""},
                     MethodCase{"POST and NUL", std::string("POST\0x", 6)},
                     MethodCase{"GET and blank", "GET "}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 struct HeaderNameCase {
   const char* what;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderNameCase{"line break", "X\r\nInjected"},
                     HeaderNameCase{"NUL", std::string("X\0Y", 3)},
                     HeaderNameCase{"non-ASCII", "X-\xE9"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 struct UrlCase {
   const char* what;
@@ -106,7 +106,7 @@ std::vector<UrlCase> RefusedUrls() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, RefusedUrlTest, testing::ValuesIn(RefusedUrls()),
-                         testing_support::CaseName());
+                         varnholt_test::NameCaseByWhat());
 
 TEST(UrlTest, SpacesInPathAndQueryArePercentEncodedAndTheFragmentStaysHome) {
   const Outcome outcome = Call(

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "VARNHOLT_TEST_HTTPS_WRONG_HOST_URL"},
                     FailingServerCase{"nobody listening",
                                       "VARNHOLT_TEST_CLOSED_PORT_URL"}),
-    testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 }  // namespace
 }  // namespace varnholt::windows_tests

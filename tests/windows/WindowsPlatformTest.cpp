@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xF0\x9F\x98\x80"},
         DecodeCase{"UTF-32LE out of range", "UTF-32LE",
                    std::string("\x00\x00\x11\x00", 4), "\xEF\xBF\xBD"}),
-    varnholt::testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(CharsetTest, UnknownCharsetIsAPlatformFailure) {
   EXPECT_THROW(
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "http://u:p@B\xC3\x9C"
                 "CHER.test:83/",
                 "xn--bcher-kva.test", 83, "/"}),
-    varnholt::testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(UrlSplitTest, InvalidInternationalHostIsRefused) {
   try {
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"dots in an absolute path", "/./g/../h",
                                   "http://a/h"},
                     ReferenceCase{"empty", "", "http://a/b/c/d;p?q"}),
-    varnholt::testing_support::CaseName());
+    varnholt_test::NameCaseByWhat());
 
 TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
   const std::string url =
