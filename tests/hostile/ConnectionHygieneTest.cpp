@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,11 @@ namespace {
 using Trigger = FaultReply::Trigger;
 using Pace = FaultReply::Pace;
 using Ending = FaultReply::Ending;
+
+// GoogleTest prints the cases as their label, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using case_printing::operator<<;
 
 const std::chrono::seconds _limit(20);
 
@@ -98,10 +102,6 @@ const DirtyConnectionCase _dirtyConnections[] = {
      "",
      nullptr},
 };
-
-void PrintTo(const DirtyConnectionCase& dirty, std::ostream* out) {
-  *out << dirty.label;
-}
 
 class DirtyConnectionTest
     : public ::testing::TestWithParam<DirtyConnectionCase> {};

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +31,11 @@
 
 namespace varnholt_test {
 namespace {
+
+// GoogleTest prints the cases as their label, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using case_printing::operator<<;
 
 EchoServer& Echo() { return LoopbackServers::Get().echo(); }
 NginxServer& Nginx() { return LoopbackServers::Get().nginx(); }
@@ -151,9 +155,6 @@ struct LatePoint {
   const char* point;
   const char* label;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const LatePoint& point, std::ostream* os) { *os << point.label; }
 
 // The outcomes that the late caller wrote for `label`, in order.
 std::vector<std::string> OutcomesOf(const std::string& output,

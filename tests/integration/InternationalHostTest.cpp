@@ -22,6 +22,11 @@
 namespace varnholt_test {
 namespace {
 
+// GoogleTest prints the cases as their label, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using case_printing::operator<<;
+
 EchoServer& Echo() { return LoopbackServers::Get().echo(); }
 
 enum class Environment { utf8, latin1, c };
@@ -34,9 +39,6 @@ struct HostCase {
   // setlocale(LC_ALL, "") before the call.
   bool programSetsLocale = false;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const HostCase& c, std::ostream* os) { *os << c.label; }
 
 // The locale caller's command for `c`, with the environment's locale
 // variables set for it.

@@ -2,20 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstddef>
 #include <limits>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "CaseName.h"
 #include "Compress.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 // About 100 KiB of text: several output steps of every decoder.
 const std::string& Text() {
@@ -86,11 +90,8 @@ std::string PieceName(std::size_t pieceSize) {
 template <typename Case>
 std::string CaseAndPieceName(
     const testing::TestParamInfo<std::tuple<Case, std::size_t>>& info) {
-  std::string name;
-  for (const char c : std::string(std::get<0>(info.param).what)) {
-    name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  }
-  return name + "_" + PieceName(std::get<1>(info.param));
+  return varnholt_test::CaseName(std::get<0>(info.param).what) + "_" +
+         PieceName(std::get<1>(info.param));
 }
 
 struct AcceptedCase {
@@ -99,8 +100,6 @@ struct AcceptedCase {
   std::string (*coded)();
   std::string (*expected)();
 };
-
-void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
 
 std::string Plain() { return Text(); }
 std::string Empty() { return std::string(); }
@@ -167,8 +166,6 @@ struct RefusedCase {
   std::string (*coded)();
   const char* failure;
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 constexpr char kGzipEndedEarly[] = "The gzip response body ended early";
 constexpr char kDeflateEndedEarly[] = "The deflate response body ended early";
@@ -258,8 +255,6 @@ struct CodingCase {
   std::string (*encode)(const std::string&);
 };
 
-void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.what; }
-
 std::string AsItIs(const std::string& text) { return text; }
 
 const CodingCase _codings[] = {
@@ -298,9 +293,7 @@ TEST_P(ContentDecoderLimitTest, AcceptsABodyOfExactlyTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Codings, ContentDecoderLimitTest,
                          testing::ValuesIn(_codings),
-                         [](const testing::TestParamInfo<CodingCase>& info) {
-                           return std::string(info.param.what);
-                         });
+                         varnholt_test::NameCaseByWhat());
 
 }  // namespace
 }  // namespace varnholt::platform

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 #include "CaseName.h"
 
 namespace varnholt::http {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 // The escape every single byte must get, written out from the rule: control
 // bytes but the tab and 0x7F become "%xx" (lowercase hex), all else stays.
@@ -68,9 +72,6 @@ struct EncodeCase {
   std::string input;
   std::string expected;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.what; }
 
 class EncodeCasesTest : public testing::TestWithParam<EncodeCase> {};
 

@@ -11,6 +11,11 @@ namespace {
 
 using M = HttpMethod;
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 struct StepCase {
   const char* what;
   long status;

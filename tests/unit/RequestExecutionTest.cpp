@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <map>
-#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -12,6 +11,11 @@
 
 namespace varnholt::http {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 // Nothing listens on port 1 of the loopback address; none of these cases
 // gets as far as connecting, and the last ones are refused by connecting.
@@ -25,9 +29,6 @@ struct FailureCase {
   std::string expectedPrefix;  // the whole text when exact is set
   bool exact;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
 class RequestFailureTest : public testing::TestWithParam<FailureCase> {};
 

@@ -10,6 +10,11 @@
 namespace varnholt::platform {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 struct FramingCase {
   const char* what;
   std::vector<std::string> fields;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -10,6 +9,11 @@
 
 namespace varnholt::platform {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 const std::string kFffd = "\xEF\xBF\xBD";
 const std::string kEAcute = "\xC3\xA9";
@@ -20,9 +24,6 @@ struct BodyCase {
   std::string body;
   std::string expectedUtf8;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.what; }
 
 class DecodeResponseBodyTest : public testing::TestWithParam<BodyCase> {};
 
@@ -77,9 +78,6 @@ struct RefusedCase {
   const char* what;
   std::string contentType;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedCharsetTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -11,6 +10,11 @@
 
 namespace varnholt::platform {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 const std::string kFffd = "\xEF\xBF\xBD";
 const std::string kEAcute = "\xC3\xA9";    // é
@@ -23,9 +27,6 @@ struct DecodeCase {
   std::string bytes;
   std::string expectedUtf8;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class MultiByteToUnicodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -74,9 +75,6 @@ struct EncodeCase {
   std::string utf8;
   std::string expected;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.what; }
 
 class UnicodeToMultiByteTest : public testing::TestWithParam<EncodeCase> {};
 

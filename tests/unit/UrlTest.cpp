@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <idn2.h>
 
-#include <ostream>
 #include <string>
 
 #include "CaseName.h"
@@ -13,6 +12,11 @@
 namespace varnholt::platform {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 struct AcceptedCase {
   const char* what;
   std::string url;
@@ -21,9 +25,6 @@ struct AcceptedCase {
   std::string host;
   unsigned short port;
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
 
 class ParseHttpUrlTest : public testing::TestWithParam<AcceptedCase> {};
 
@@ -90,9 +91,6 @@ struct RefusedCase {
   std::string url;
 };
 
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
-
 class RefusedUrlTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedUrlTest, Throws) {
@@ -123,9 +121,6 @@ struct InvalidHostCase {
   std::string url;
   int reason;  // libidn2's error code
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const InvalidHostCase& c, std::ostream* os) { *os << c.what; }
 
 class InvalidHostTest : public testing::TestWithParam<InvalidHostCase> {};
 

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "CaseName.h"
 
 namespace varnholt::platform {
 namespace {
+
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
@@ -17,9 +21,6 @@ struct Utf8Case {
   std::string input;
   std::string expected;  // the input with ill-formed parts replaced
 };
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.what; }
 
 class Utf8ReplacementTest : public testing::TestWithParam<Utf8Case> {};
 

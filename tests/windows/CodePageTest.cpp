@@ -22,6 +22,11 @@
 namespace varnholt::windows_tests {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 // The code page that LC_ALL names after ".CP", or 0.
 unsigned int ExpectedCodePage() {
   const char* locale = std::getenv("LC_ALL");
@@ -57,8 +62,6 @@ struct TextCase {
   std::string narrow;  // in codePage
   std::string utf8;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
 
 // The cases of one code page: each code page's cases are instantiated under
 // its own prefix (Cp1252/, Cp1251/), which the test run selects together
@@ -161,8 +164,6 @@ struct CharsetCase {
   std::string body;
   std::string narrow;  // in codePage
 };
-
-void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.what; }
 
 const std::vector<CharsetCase> _charsets = {
     {"windows-1252 to 1252", 1252, "windows-1252", "\x80\xE9", "\x80\xE9"},

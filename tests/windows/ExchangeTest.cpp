@@ -14,12 +14,15 @@
 namespace varnholt::windows_tests {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 struct SchemeCase {
   const char* what;
   const char* serverVariable;
 };
-
-void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.what; }
 
 class ExchangeTest : public testing::TestWithParam<SchemeCase> {
  protected:
@@ -102,8 +105,6 @@ struct HeaderValueCase {
   std::string onTheWire;
 };
 
-void PrintTo(const HeaderValueCase& c, std::ostream* os) { *os << c.what; }
-
 class HeaderValueTest : public testing::TestWithParam<HeaderValueCase> {};
 
 // Header values reach the server escaped: every control character but the
@@ -147,8 +148,6 @@ struct UserAgentCase {
   std::map<std::string, std::string> headers;
   std::string onTheWire;
 };
-
-void PrintTo(const UserAgentCase& c, std::ostream* os) { *os << c.what; }
 
 class UserAgentTest : public testing::TestWithParam<UserAgentCase> {};
 

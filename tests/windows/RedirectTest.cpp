@@ -9,6 +9,11 @@
 namespace varnholt::windows_tests {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 constexpr char kPrefix[] = "Http Request: ";
 
 std::string Http() { return ServerUrl("VARNHOLT_TEST_HTTP_URL"); }
@@ -26,8 +31,6 @@ struct MethodRuleCase {
   const char* methodAfter;
   bool bodyKept;
 };
-
-void PrintTo(const MethodRuleCase& c, std::ostream* os) { *os << c.what; }
 
 class RedirectMethodTest : public testing::TestWithParam<MethodRuleCase> {};
 

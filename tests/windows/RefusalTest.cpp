@@ -8,6 +8,11 @@
 namespace varnholt::windows_tests {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 constexpr char kPrefix[] = "Http Request: ";
 
 // A platform failure: the prefix followed by the client's reason.
@@ -22,8 +27,6 @@ struct MethodCase {
   const char* what;
   std::string method;
 };
-
-void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.what; }
 
 class UnknownMethodTest : public testing::TestWithParam<MethodCase> {};
 
@@ -48,8 +51,6 @@ struct HeaderNameCase {
   const char* what;
   std::string name;
 };
-
-void PrintTo(const HeaderNameCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedHeaderNameTest : public testing::TestWithParam<HeaderNameCase> {};
 
@@ -77,8 +78,6 @@ struct UrlCase {
   const char* what;
   std::string url;
 };
-
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusedUrlTest : public testing::TestWithParam<UrlCase> {};
 

@@ -8,14 +8,17 @@
 namespace varnholt::windows_tests {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 constexpr char kPrefix[] = "Http Request: ";
 
 struct FailingServerCase {
   const char* what;
   const char* serverVariable;
 };
-
-void PrintTo(const FailingServerCase& c, std::ostream* os) { *os << c.what; }
 
 class FailingServerTest : public testing::TestWithParam<FailingServerCase> {};
 

@@ -17,14 +17,17 @@
 namespace varnholt::platform {
 namespace {
 
+// GoogleTest prints the cases as their `what`, finding this by
+// argument-dependent lookup.
+// NOLINTNEXTLINE(misc-unused-using-decls)
+using varnholt_test::case_printing::operator<<;
+
 struct DecodeCase {
   const char* what;
   const char* codeset;
   std::string bytes;
   std::string utf8;
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class CharsetDecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -96,8 +99,6 @@ struct UrlCase {
   const char* target;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.what; }
-
 class UrlSplitTest : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlSplitTest, GivesHostPortAndTarget) {
@@ -144,8 +145,6 @@ struct ReferenceCase {
   const char* reference;
   const char* resolved;
 };
-
-void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.what; }
 
 class ResolveReferenceTest : public testing::TestWithParam<ReferenceCase> {};
 
