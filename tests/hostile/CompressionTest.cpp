@@ -31,12 +31,6 @@ const std::string& OriginalText() {
   return text;
 }
 
-using varnholt::testing_support::Brotli;
-using varnholt::testing_support::Gzip;
-using varnholt::testing_support::RawDeflate;
-using varnholt::testing_support::Zlib;
-using varnholt::testing_support::Zstd;
-
 struct EncodingCase {
   const char* label;
   const char* name;  // as in Content-Encoding

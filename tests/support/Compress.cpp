@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace varnholt::testing_support {
+namespace varnholt_test {
 namespace {
 
 // windowBits 15 + 16: gzip framing; 15: zlib framing; -15: raw deflate.
@@ -61,4 +61,4 @@ std::string Zstd(const std::string& text) {
   return out;
 }
 
-}  // namespace varnholt::testing_support
+}  // namespace varnholt_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace varnholt::testing_support {
+namespace varnholt_test {
 
 std::string Gzip(const std::string& text);
 // zlib framing: what HTTP calls "deflate".
@@ -17,6 +17,6 @@ std::string Brotli(const std::string& text);
 // One frame that carries a checksum of its content.
 std::string Zstd(const std::string& text);
 
-}  // namespace varnholt::testing_support
+}  // namespace varnholt_test
 
 #endif  // VARNHOLT_TESTS_SUPPORT_COMPRESS_H_

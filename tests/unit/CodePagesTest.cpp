@@ -7,9 +7,9 @@
 namespace varnholt::platform {
 namespace {
 
-using testing_support::GetLatin1Locale;
-using testing_support::ScopedEnvironment;
-using testing_support::ScopedThreadLocale;
+using varnholt_test::GetLatin1Locale;
+using varnholt_test::ScopedEnvironment;
+using varnholt_test::ScopedThreadLocale;
 
 TEST(SystemCodesetTest, CAndPosixCountAsUtf8) {
   for (const char* name : {"C", "POSIX", ""}) {

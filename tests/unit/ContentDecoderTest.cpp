@@ -34,11 +34,11 @@ const std::string& Text() {
   return text;
 }
 
-using testing_support::Brotli;
-using testing_support::Gzip;
-using testing_support::RawDeflate;
-using testing_support::Zlib;
-using testing_support::Zstd;
+using varnholt_test::Brotli;
+using varnholt_test::Gzip;
+using varnholt_test::RawDeflate;
+using varnholt_test::Zlib;
+using varnholt_test::Zstd;
 
 std::string FirstHalf(const std::string& bytes) {
   return bytes.substr(0, bytes.size() / 2);

@@ -11,9 +11,9 @@
 namespace varnholt::http {
 namespace {
 
-using testing_support::GetLatin1Locale;
-using testing_support::ScopedEnvironment;
-using testing_support::ScopedThreadLocale;
+using varnholt_test::GetLatin1Locale;
+using varnholt_test::ScopedEnvironment;
+using varnholt_test::ScopedThreadLocale;
 
 const std::string kEAcute = "\xC3\xA9";
 const std::string kEuro = "\xE2\x82\xAC";

@@ -1,5 +1,5 @@
-// Runs the integration tests with the loopback servers started once for
-// the whole binary.
+// The main() of the programs that test the public call on Linux: the
+// loopback servers start once for the whole program.
 
 #include <gtest/gtest.h>
 

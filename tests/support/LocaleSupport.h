@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_
-#define VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_
+#ifndef VARNHOLT_TESTS_SUPPORT_LOCALESUPPORT_H_
+#define VARNHOLT_TESTS_SUPPORT_LOCALESUPPORT_H_
 
 #include <locale.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace varnholt::testing_support {
+namespace varnholt_test {
 
 // The name of a Latin-1 locale (de_DE.ISO-8859-1) built with localedef into
 // a scratch directory on first use, and that directory, for LOCPATH. The
@@ -48,6 +48,6 @@ class ScopedThreadLocale {
   locale_t previous_ = nullptr;
 };
 
-}  // namespace varnholt::testing_support
+}  // namespace varnholt_test
 
-#endif  // VARNHOLT_TESTS_UNIT_LOCALESUPPORT_H_
+#endif  // VARNHOLT_TESTS_SUPPORT_LOCALESUPPORT_H_

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace varnholt::testing_support {
+namespace varnholt_test {
 namespace {
 
 // Owns the scratch directory so that it goes when the program ends.
@@ -89,4 +89,4 @@ ScopedThreadLocale::~ScopedThreadLocale() {
   freelocale(locale_);
 }
 
-}  // namespace varnholt::testing_support
+}  // namespace varnholt_test
