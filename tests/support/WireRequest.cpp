@@ -128,6 +128,13 @@ bool WireRequest::has(const std::string& name) const {
   return !values(name).empty();
 }
 
+std::optional<std::string> WireRequest::header(const std::string& name) const {
+  for (const auto& header : headers) {
+    if (SameHeaderName(header.first, name)) return header.second;
+  }
+  return std::nullopt;
+}
+
 std::size_t CompleteRequestLength(const std::string& bytes) {
   std::size_t headEnd = bytes.find(_headEnd);
   if (headEnd == std::string::npos) {
@@ -175,6 +182,14 @@ WireRequest ParseWireRequest(const std::string& raw) {
     request.body = raw.substr(bodyStart, framing.contentLength);
   }
   return request;
+}
+
+WireRequest ParseEcho(const std::string& echoed) {
+  try {
+    return ParseWireRequest(echoed);
+  } catch (const std::runtime_error&) {
+    return {};
+  }
 }
 
 }  // namespace varnholt_test

@@ -4,6 +4,7 @@
 #define VARNHOLT_TESTS_SUPPORT_WIREREQUEST_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +27,18 @@ struct WireRequest {
   std::vector<std::string> values(const std::string& name) const;
   // Whether any header line carries `name` (ignoring ASCII case).
   bool has(const std::string& name) const;
+  // The value of the first header line whose name equals `name`, ignoring
+  // ASCII case, if any.
+  std::optional<std::string> header(const std::string& name) const;
 };
 
 // Takes apart one complete request; throws std::runtime_error when `raw` is
 // not one.
 WireRequest ParseWireRequest(const std::string& raw);
+
+// The request that an echo page sent back, taken apart; an empty one when
+// `echoed` is none, so that every expectation on its parts fails.
+WireRequest ParseEcho(const std::string& echoed);
 
 // The length of the first complete request at the start of `bytes` (head,
 // and the body its Content-Length or chunked framing announces), or 0 when

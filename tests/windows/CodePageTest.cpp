@@ -16,16 +16,19 @@
 #include <cstring>
 #include <vector>
 
+#include "CallOutcome.h"
 #include "CaseName.h"
-#include "WindowsTestSupport.h"
+#include "HexText.h"
+#include "ServerUrl.h"
+#include "WireRequest.h"
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 namespace {
 
 // GoogleTest prints the cases as their `what`, finding this by
 // argument-dependent lookup.
 // NOLINTNEXTLINE(misc-unused-using-decls)
-using varnholt_test::case_printing::operator<<;
+using case_printing::operator<<;
 
 // The code page that LC_ALL names after ".CP", or 0.
 unsigned int ExpectedCodePage() {
@@ -90,18 +93,20 @@ class OutgoingTextTest : public CodePageTest,
                          public testing::WithParamInterface<TextCase> {};
 
 TEST_P(OutgoingTextTest, BodyIsSentAsUtf8) {
-  const Outcome outcome =
-      Call("POST", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo-hex", {},
-           GetParam().narrow);
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("POST", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo-hex", {},
+              GetParam().narrow);
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(HexEncoded(GetParam().utf8),
             HexEncoded(ParseEcho(HexDecoded(outcome.body)).body));
 }
 
 TEST_P(OutgoingTextTest, PathIsSentAsPercentEncodedUtf8) {
-  const Outcome outcome = Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") +
-                                          "/echo-hex/" + GetParam().narrow);
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome = Attempt(
+      "GET",
+      ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo-hex/" + GetParam().narrow,
+      {}, "");
+  ASSERT_TRUE(Returned(outcome));
   std::string encoded = "/echo-hex/";
   for (const char c : GetParam().utf8) {
     const auto byte = static_cast<unsigned char>(c);
@@ -117,10 +122,10 @@ TEST_P(OutgoingTextTest, PathIsSentAsPercentEncodedUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, OutgoingTextTest,
                          testing::ValuesIn(CasesOf(_outgoing, 1252)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, OutgoingTextTest,
                          testing::ValuesIn(CasesOf(_outgoing, 1251)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 
 // Response text in the thread's ANSI code page. Where the code page has no
 // exact character the result is "?": the best-fit tables would give "L" for
@@ -142,20 +147,22 @@ class IncomingTextTest : public CodePageTest,
                          public testing::WithParamInterface<TextCase> {};
 
 TEST_P(IncomingTextTest, BodyComesBackWithoutBestFit) {
-  const Outcome outcome = Call(
-      "GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") +
-                 "/reply?type=" + QueryEncoded("text/plain; charset=utf-8") +
-                 "&body=" + HexEncoded(GetParam().utf8));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("GET",
+              ServerUrl("VARNHOLT_TEST_HTTP_URL") +
+                  "/reply?type=" + QueryEncoded("text/plain; charset=utf-8") +
+                  "&body=" + HexEncoded(GetParam().utf8),
+              {}, "");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(HexEncoded(GetParam().narrow), HexEncoded(outcome.body));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, IncomingTextTest,
                          testing::ValuesIn(CasesOf(_incoming, 1252)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, IncomingTextTest,
                          testing::ValuesIn(CasesOf(_incoming, 1251)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 
 struct CharsetCase {
   const char* what;
@@ -189,30 +196,33 @@ class ResponseCharsetTest : public CodePageTest,
                             public testing::WithParamInterface<CharsetCase> {};
 
 TEST_P(ResponseCharsetTest, IsDecodedAndComesBackInTheThreadsCodePage) {
-  const Outcome outcome =
-      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/reply?type=" +
-                      QueryEncoded(std::string("text/plain; charset=") +
-                                   GetParam().charset) +
-                      "&body=" + HexEncoded(GetParam().body));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("GET",
+              ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/reply?type=" +
+                  QueryEncoded(std::string("text/plain; charset=") +
+                               GetParam().charset) +
+                  "&body=" + HexEncoded(GetParam().body),
+              {}, "");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(HexEncoded(GetParam().narrow), HexEncoded(outcome.body));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, ResponseCharsetTest,
                          testing::ValuesIn(CasesOf(_charsets, 1252)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 INSTANTIATE_TEST_SUITE_P(Cp1251, ResponseCharsetTest,
                          testing::ValuesIn(CasesOf(_charsets, 1251)),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 
 TEST_F(CodePageTest, UnknownResponseCharsetFails) {
-  const Outcome outcome =
-      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/reply?type=" +
-                      QueryEncoded("text/plain; charset=x-no-such-charset") +
-                      "&body=41");
-  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  const CallOutcome outcome = Attempt(
+      "GET",
+      ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/reply?type=" +
+          QueryEncoded("text/plain; charset=x-no-such-charset") + "&body=41",
+      {}, "");
+  ASSERT_FALSE(outcome.returned) << outcome;
   EXPECT_EQ("Http Request: ", outcome.failure.substr(0, 14));
 }
 
 }  // namespace
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test

@@ -7,17 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "CallOutcome.h"
 #include "CaseName.h"
-#include "WindowsTestSupport.h"
+#include "HexText.h"
+#include "ServerUrl.h"
 #include "WireRequest.h"
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 namespace {
 
 // GoogleTest prints the cases as their `what`, finding this by
 // argument-dependent lookup.
 // NOLINTNEXTLINE(misc-unused-using-decls)
-using varnholt_test::case_printing::operator<<;
+using case_printing::operator<<;
 
 struct SchemeCase {
   const char* what;
@@ -32,11 +34,11 @@ class ExchangeTest : public testing::TestWithParam<SchemeCase> {
 };
 
 TEST_P(ExchangeTest, GetSendsTheHeadersAndReturnsTheResponse) {
-  const Outcome outcome = Call("GET", url("/echo/get"), {{"X-Test", "one"}},
-                               std::string("ignored by GET"));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("GET", url("/echo/get"), {{"X-Test", "one"}}, "ignored by GET");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(200, outcome.status);
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const WireRequest echoed = ParseEcho(outcome.body);
   EXPECT_EQ("GET", echoed.method);
   EXPECT_EQ("/echo/get", echoed.target);
   EXPECT_EQ("one", echoed.header("X-Test").value_or("(none)"));
@@ -45,10 +47,10 @@ TEST_P(ExchangeTest, GetSendsTheHeadersAndReturnsTheResponse) {
 
 TEST_P(ExchangeTest, PostSendsTheBodyAsJsonContent) {
   const std::string body = std::string("{\"a\":1,\"nul\":\"x\0y\"}", 19);
-  const Outcome outcome = Call("POST", url("/echo/post"), {}, body);
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome = Attempt("POST", url("/echo/post"), {}, body);
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(200, outcome.status);
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const WireRequest echoed = ParseEcho(outcome.body);
   EXPECT_EQ("POST", echoed.method);
   EXPECT_EQ(body, echoed.body) << "the body goes out whole, NUL included";
   EXPECT_EQ("application/json; charset=utf-8",
@@ -56,9 +58,9 @@ TEST_P(ExchangeTest, PostSendsTheBodyAsJsonContent) {
 }
 
 TEST_P(ExchangeTest, ThreeParameterPostSendsEmptyJsonContent) {
-  const Outcome outcome = Call("POST", url("/echo/empty"), {}, std::nullopt);
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const CallOutcome outcome = Attempt("POST", url("/echo/empty"), {});
+  ASSERT_TRUE(Returned(outcome));
+  const WireRequest echoed = ParseEcho(outcome.body);
   EXPECT_EQ("POST", echoed.method);
   EXPECT_EQ("", echoed.body);
   EXPECT_EQ("0", echoed.header("Content-Length").value_or("(none)"));
@@ -67,28 +69,31 @@ TEST_P(ExchangeTest, ThreeParameterPostSendsEmptyJsonContent) {
 }
 
 TEST_P(ExchangeTest, DeleteSendsNoBody) {
-  const Outcome outcome =
-      Call("DELETE", url("/echo/delete"), {}, std::string("ignored by DELETE"));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const CallOutcome outcome =
+      Attempt("DELETE", url("/echo/delete"), {}, "ignored by DELETE");
+  ASSERT_TRUE(Returned(outcome));
+  const WireRequest echoed = ParseEcho(outcome.body);
   EXPECT_EQ("DELETE", echoed.method);
   EXPECT_EQ("", echoed.body);
 }
 
 TEST_P(ExchangeTest, ErrorStatusesComeBackWithTheirBodies) {
   for (const int status : {404, 500}) {
-    const Outcome outcome =
-        Call("GET", url("/reply?status=" + std::to_string(status) +
-                        "&type=text%2Fplain&body=" + HexEncoded("it failed")));
-    ASSERT_FALSE(outcome.failed) << outcome.failure;
+    const CallOutcome outcome =
+        Attempt("GET",
+                url("/reply?status=" + std::to_string(status) +
+                    "&type=text%2Fplain&body=" + HexEncoded("it failed")),
+                {}, "");
+    ASSERT_TRUE(Returned(outcome));
     EXPECT_EQ(status, outcome.status);
     EXPECT_EQ("it failed", outcome.body);
   }
 }
 
 TEST_P(ExchangeTest, EmptyResponseBodyGivesEmptyText) {
-  const Outcome outcome = Call("DELETE", url("/reply?status=204"));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("DELETE", url("/reply?status=204"), {}, "");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(204, outcome.status);
   EXPECT_EQ("", outcome.body);
 }
@@ -97,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, ExchangeTest,
     testing::Values(SchemeCase{"http", "VARNHOLT_TEST_HTTP_URL"},
                     SchemeCase{"https", "VARNHOLT_TEST_HTTPS_URL"}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 struct HeaderValueCase {
   const char* what;
@@ -110,10 +115,10 @@ class HeaderValueTest : public testing::TestWithParam<HeaderValueCase> {};
 // Header values reach the server escaped: every control character but the
 // tab as "%xx".
 TEST_P(HeaderValueTest, ArrivesEscaped) {
-  const Outcome outcome =
-      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/header",
-           {{"X-Value", GetParam().value}});
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/header",
+              {{"X-Value", GetParam().value}}, "");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ(GetParam().onTheWire,
             ParseEcho(outcome.body).header("X-Value").value_or("(none)"));
 }
@@ -127,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderValueCase{"tab", "a\tb", "a\tb"},
                     HeaderValueCase{"delete", "a\x7f", "a%7f"},
                     HeaderValueCase{"percent sign", "100%", "100%"}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 TEST(HeaderTest, CallersHeaderReplacesTheClientsOwn) {
-  const Outcome outcome =
-      Call("POST", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/type",
-           {{"Content-Type", "text/plain"}}, std::string("x"));
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const CallOutcome outcome =
+      Attempt("POST", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/type",
+              {{"Content-Type", "text/plain"}}, "x");
+  ASSERT_TRUE(Returned(outcome));
+  const WireRequest echoed = ParseEcho(outcome.body);
   int contentTypes = 0;
   for (const auto& header : echoed.headers) {
     if (header.first == "Content-Type") ++contentTypes;
@@ -154,13 +159,13 @@ class UserAgentTest : public testing::TestWithParam<UserAgentCase> {};
 // One User-Agent line goes out: the library's own, or the caller's instead
 // of it whatever the case of its name.
 TEST_P(UserAgentTest, OneUserAgentGoesOut) {
-  const Outcome outcome =
-      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/agent",
-           GetParam().headers);
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome =
+      Attempt("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/agent",
+              GetParam().headers, "");
+  ASSERT_TRUE(Returned(outcome));
   std::vector<std::string> agents;
   for (const auto& header : ParseEcho(outcome.body).headers) {
-    if (varnholt_test::SameHeaderName(header.first, "User-Agent")) {
+    if (SameHeaderName(header.first, "User-Agent")) {
       agents.push_back(header.second);
     }
   }
@@ -174,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         UserAgentCase{"caller's", {{"User-Agent", "caller/1"}}, "caller/1"},
         UserAgentCase{
             "caller's lower case", {{"user-agent", "caller/2"}}, "caller/2"}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 TEST(HeaderTest, HeadersGoOutInNameOrderAndEmptyValuesAreSent) {
-  const Outcome outcome =
-      Call("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/order",
-           {{"X-B", "2"}, {"X-A", "1"}, {"X-Empty", ""}});
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
-  const EchoedRequest echoed = ParseEcho(outcome.body);
+  const CallOutcome outcome =
+      Attempt("GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/order",
+              {{"X-B", "2"}, {"X-A", "1"}, {"X-Empty", ""}}, "");
+  ASSERT_TRUE(Returned(outcome));
+  const WireRequest echoed = ParseEcho(outcome.body);
   std::vector<std::string> callers;
   for (const auto& header : echoed.headers) {
     if (header.first.rfind("X-", 0) == 0) callers.push_back(header.first);
@@ -191,4 +196,4 @@ TEST(HeaderTest, HeadersGoOutInNameOrderAndEmptyValuesAreSent) {
 }
 
 }  // namespace
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test

@@ -1,6 +1,6 @@
 #include "HexText.h"
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,4 +31,4 @@ std::string HexDecoded(std::string_view hex) {
   return out;
 }
 
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 
 // The value of one hexadecimal digit (either case), or -1 for another
 // character.
@@ -19,6 +19,6 @@ std::string HexEncoded(std::string_view bytes);
 // The bytes that pairs of digits stand for; a trailing odd digit is dropped.
 std::string HexDecoded(std::string_view hex);
 
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test
 
 #endif  // VARNHOLT_TESTS_WINDOWS_HEXTEXT_H_

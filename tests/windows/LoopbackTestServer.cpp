@@ -42,9 +42,9 @@
 
 namespace {
 
-using varnholt::windows_tests::HexDecoded;
-using varnholt::windows_tests::HexDigitValue;
-using varnholt::windows_tests::HexEncoded;
+using varnholt_test::HexDecoded;
+using varnholt_test::HexDigitValue;
+using varnholt_test::HexEncoded;
 
 constexpr std::size_t kLargestRequest = 64 << 20;
 

@@ -1,27 +1,22 @@
 // Calls that the library refuses before or instead of an exchange.
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "CallOutcome.h"
 #include "CaseName.h"
-#include "WindowsTestSupport.h"
+#include "ServerUrl.h"
+#include "WireRequest.h"
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 namespace {
 
 // GoogleTest prints the cases as their `what`, finding this by
 // argument-dependent lookup.
 // NOLINTNEXTLINE(misc-unused-using-decls)
-using varnholt_test::case_printing::operator<<;
-
-constexpr char kPrefix[] = "Http Request: ";
-
-// A platform failure: the prefix followed by the client's reason.
-void ExpectPlatformFailure(const Outcome& outcome) {
-  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
-  EXPECT_EQ(kPrefix, outcome.failure.substr(0, sizeof kPrefix - 1));
-  EXPECT_GT(outcome.failure.size(), sizeof kPrefix - 1) << "a reason follows";
-  EXPECT_NE("Http Request: unknown method", outcome.failure);
-}
+using case_printing::operator<<;
 
 struct MethodCase {
   const char* what;
@@ -31,10 +26,10 @@ struct MethodCase {
 class UnknownMethodTest : public testing::TestWithParam<MethodCase> {};
 
 TEST_P(UnknownMethodTest, IsRefused) {
-  const Outcome outcome =
-      Call(GetParam().method, ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
-           {{"X-Fine", "v"}});
-  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  const CallOutcome outcome =
+      Attempt(GetParam().method, ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
+              {{"X-Fine", "v"}}, "");
+  ASSERT_FALSE(outcome.returned) << outcome;
   EXPECT_EQ("Http Request: unknown method", outcome.failure);
 }
 
@@ -45,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"PUT", "PUT"}, MethodCase{"empty", ""},
                     MethodCase{"POST and NUL", std::string("POST\0x", 6)},
                     MethodCase{"GET and blank", "GET "}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 struct HeaderNameCase {
   const char* what;
@@ -58,9 +53,10 @@ class RefusedHeaderNameTest : public testing::TestWithParam<HeaderNameCase> {};
 // method is looked at.
 TEST_P(RefusedHeaderNameTest, IsReportedBeforeAnUnknownMethod) {
   for (const char* method : {"GET", "PUT"}) {
-    ExpectPlatformFailure(Call(method,
-                               ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
-                               {{GetParam().name, "v"}}));
+    EXPECT_TRUE(FailedInClient(
+        Attempt(method, ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo",
+                {{GetParam().name, "v"}}, "")))
+        << method;
   }
 }
 
@@ -72,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderNameCase{"line break", "X\r\nInjected"},
                     HeaderNameCase{"NUL", std::string("X\0Y", 3)},
                     HeaderNameCase{"non-ASCII", "X-\xE9"}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 struct UrlCase {
   const char* what;
@@ -82,7 +78,7 @@ struct UrlCase {
 class RefusedUrlTest : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(RefusedUrlTest, FailsWithTheClientsReason) {
-  ExpectPlatformFailure(Call("GET", GetParam().url));
+  EXPECT_TRUE(FailedInClient(Attempt("GET", GetParam().url, {}, "")));
 }
 
 // Each URL would reach the test server if the rule it breaks were not kept.
@@ -105,14 +101,15 @@ std::vector<UrlCase> RefusedUrls() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, RefusedUrlTest, testing::ValuesIn(RefusedUrls()),
-                         varnholt_test::NameCaseByWhat());
+                         NameCaseByWhat());
 
 TEST(UrlTest, SpacesInPathAndQueryArePercentEncodedAndTheFragmentStaysHome) {
-  const Outcome outcome = Call(
-      "GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/a b?q=x y#fragment");
-  ASSERT_FALSE(outcome.failed) << outcome.failure;
+  const CallOutcome outcome = Attempt(
+      "GET", ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/echo/a b?q=x y#fragment",
+      {}, "");
+  ASSERT_TRUE(Returned(outcome));
   EXPECT_EQ("/echo/a%20b?q=x%20y", ParseEcho(outcome.body).target);
 }
 
 }  // namespace
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test

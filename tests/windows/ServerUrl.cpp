@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 
 std::string ServerUrl(const char* variable) {
   const char* value = std::getenv(variable);
@@ -15,4 +15,22 @@ std::string ServerUrl(const char* variable) {
   return value;
 }
 
-}  // namespace varnholt::windows_tests
+std::string QueryEncoded(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9');
+    if (plain) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kDigits[byte >> 4]);
+      out.push_back(kDigits[byte & 0x0F]);
+    }
+  }
+  return out;
+}
+
+}  // namespace varnholt_test

@@ -2,8 +2,9 @@
 #define VARNHOLT_TESTS_WINDOWS_SERVERURL_H_
 
 #include <string>
+#include <string_view>
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 
 // The servers that scripts/test-windows starts on the Linux side, by the
 // environment variables through which it hands over their URLs (without a
@@ -22,6 +23,10 @@ namespace varnholt::windows_tests {
 // Throws std::runtime_error when the variable is not set.
 std::string ServerUrl(const char* variable);
 
-}  // namespace varnholt::windows_tests
+// Percent-encodes every byte but letters and digits, for a query value in a
+// URL of the test server.
+std::string QueryEncoded(std::string_view text);
+
+}  // namespace varnholt_test
 
 #endif  // VARNHOLT_TESTS_WINDOWS_SERVERURL_H_

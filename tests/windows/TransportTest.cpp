@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "CallOutcome.h"
 #include "CaseName.h"
-#include "WindowsTestSupport.h"
+#include "ServerUrl.h"
 
-namespace varnholt::windows_tests {
+namespace varnholt_test {
 namespace {
 
 // GoogleTest prints the cases as their `what`, finding this by
 // argument-dependent lookup.
 // NOLINTNEXTLINE(misc-unused-using-decls)
-using varnholt_test::case_printing::operator<<;
+using case_printing::operator<<;
 
 constexpr char kPrefix[] = "Http Request: ";
 
@@ -23,9 +24,9 @@ struct FailingServerCase {
 class FailingServerTest : public testing::TestWithParam<FailingServerCase> {};
 
 TEST_P(FailingServerTest, FailsWithTheSystemsReason) {
-  const Outcome outcome =
-      Call("GET", ServerUrl(GetParam().serverVariable) + "/echo");
-  ASSERT_TRUE(outcome.failed) << testing::PrintToString(outcome);
+  const CallOutcome outcome =
+      Attempt("GET", ServerUrl(GetParam().serverVariable) + "/echo", {}, "");
+  ASSERT_FALSE(outcome.returned) << outcome;
   EXPECT_EQ(kPrefix, outcome.failure.substr(0, sizeof kPrefix - 1));
   EXPECT_GT(outcome.failure.size(), sizeof kPrefix - 1) << "a reason follows";
 }
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "VARNHOLT_TEST_HTTPS_WRONG_HOST_URL"},
                     FailingServerCase{"nobody listening",
                                       "VARNHOLT_TEST_CLOSED_PORT_URL"}),
-    varnholt_test::NameCaseByWhat());
+    NameCaseByWhat());
 
 }  // namespace
-}  // namespace varnholt::windows_tests
+}  // namespace varnholt_test

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
   const std::string url =
-      varnholt::windows_tests::ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/silent";
+      varnholt_test::ServerUrl("VARNHOLT_TEST_HTTP_URL") + "/silent";
   HttpClient::setTimeLimitForTesting(std::chrono::milliseconds(1500));
   const auto start = std::chrono::steady_clock::now();
   bool failed = false;
