@@ -1,8 +1,8 @@
 // Hexadecimal text for the Windows suite and its test server, so that bytes
 // pass between them unchanged by any code page.
 
-#ifndef VARNHOLT_TESTS_WINDOWS_HEXTEXT_H_
-#define VARNHOLT_TESTS_WINDOWS_HEXTEXT_H_
+#ifndef VARNHOLT_TESTS_SUPPORT_HEXTEXT_H_
+#define VARNHOLT_TESTS_SUPPORT_HEXTEXT_H_
 
 #include <string>
 #include <string_view>
@@ -21,4 +21,4 @@ std::string HexDecoded(std::string_view hex);
 
 }  // namespace varnholt_test
 
-#endif  // VARNHOLT_TESTS_WINDOWS_HEXTEXT_H_
+#endif  // VARNHOLT_TESTS_SUPPORT_HEXTEXT_H_

@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_TESTS_WINDOWS_SERVERURL_H_
-#define VARNHOLT_TESTS_WINDOWS_SERVERURL_H_
+#ifndef VARNHOLT_TESTS_SUPPORT_SERVERURL_H_
+#define VARNHOLT_TESTS_SUPPORT_SERVERURL_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ std::string QueryEncoded(std::string_view text);
 
 }  // namespace varnholt_test
 
-#endif  // VARNHOLT_TESTS_WINDOWS_SERVERURL_H_
+#endif  // VARNHOLT_TESTS_SUPPORT_SERVERURL_H_
