@@ -4,6 +4,17 @@
 
 namespace varnholt_test {
 
+EnvironmentOverride::EnvironmentOverride(
+    std::initializer_list<std::pair<const char*, const char*>> variables) {
+  for (const auto& [name, value] : variables) {
+    if (value == nullptr) {
+      unset(name);
+    } else {
+      set(name, value);
+    }
+  }
+}
+
 EnvironmentOverride::~EnvironmentOverride() {
   for (const auto& variable : original_) {
     if (variable.second) {

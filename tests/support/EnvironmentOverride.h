@@ -7,15 +7,21 @@
 #ifndef VARNHOLT_TESTS_SUPPORT_ENVIRONMENTOVERRIDE_H_
 #define VARNHOLT_TESTS_SUPPORT_ENVIRONMENTOVERRIDE_H_
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace varnholt_test {
 
 class EnvironmentOverride {
  public:
   EnvironmentOverride() = default;
+  // Sets each variable to its value, or unsets it where the value is
+  // nullptr.
+  EnvironmentOverride(
+      std::initializer_list<std::pair<const char*, const char*>> variables);
   // Puts every variable it changed back as it was.
   ~EnvironmentOverride();
   EnvironmentOverride(const EnvironmentOverride&) = delete;

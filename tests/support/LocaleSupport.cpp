@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "EnvironmentOverride.h"
+
 namespace varnholt_test {
 namespace {
 
@@ -52,33 +54,9 @@ const Latin1Locale& GetLatin1Locale() {
   return scratch.locale;
 }
 
-ScopedEnvironment::ScopedEnvironment(
-    std::initializer_list<std::pair<const char*, const char*>> variables) {
-  for (const auto& [name, value] : variables) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(
-        name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second) {
-      setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      unsetenv(it->first.c_str());
-    }
-  }
-}
-
 ScopedThreadLocale::ScopedThreadLocale(const char* name,
                                        const std::string& localePath) {
-  const ScopedEnvironment path({{"LOCPATH", localePath.c_str()}});
+  const EnvironmentOverride path({{"LOCPATH", localePath.c_str()}});
   locale_ = newlocale(LC_ALL_MASK, name, nullptr);
   if (locale_ != nullptr) previous_ = uselocale(locale_);
 }

@@ -3,10 +3,7 @@
 
 #include <locale.h>
 
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace varnholt_test {
 
@@ -18,20 +15,6 @@ struct Latin1Locale {
   std::string path;
 };
 const Latin1Locale& GetLatin1Locale();
-
-// Sets environment variables (nullptr: unset) for its lifetime and restores
-// them afterwards. Tests that use it run on one thread.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(
-      std::initializer_list<std::pair<const char*, const char*>> variables);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // Makes a locale the calling thread's own (uselocale) for its lifetime.
 class ScopedThreadLocale {

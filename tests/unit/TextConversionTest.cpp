@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "EnvironmentOverride.h"
 #include "LocaleSupport.h"
 #include "platform/Utf8.h"
 
 namespace varnholt::http {
 namespace {
 
+using varnholt_test::EnvironmentOverride;
 using varnholt_test::GetLatin1Locale;
-using varnholt_test::ScopedEnvironment;
 using varnholt_test::ScopedThreadLocale;
 
 const std::string kEAcute = "\xC3\xA9";
@@ -22,11 +23,11 @@ const std::string kFffd = "\xEF\xBF\xBD";
 TEST(NarrowTextReaderTest, ReadsTheSystemEncoding) {
   const auto& latin1 = GetLatin1Locale();
   {
-    const ScopedEnvironment environment(
+    const EnvironmentOverride environment(
         {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
     EXPECT_EQ("caf" + kEAcute, NarrowTextReader().read("caf\xE9").utf8());
   }
-  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  const EnvironmentOverride environment({{"LC_ALL", "C"}});
   EXPECT_EQ("caf" + kEAcute, NarrowTextReader().read("caf" + kEAcute).utf8());
   EXPECT_EQ("caf" + kFffd, NarrowTextReader().read("caf\xE9").utf8());
 }
@@ -37,24 +38,24 @@ TEST(NarrowTextReaderTest, KeepsTheEncodingItWasMadeWith) {
   const auto& latin1 = GetLatin1Locale();
   std::optional<NarrowTextReader> reader;
   {
-    const ScopedEnvironment environment(
+    const EnvironmentOverride environment(
         {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
     reader.emplace();
   }
-  const ScopedEnvironment utf8({{"LC_ALL", "C"}});
+  const EnvironmentOverride utf8({{"LC_ALL", "C"}});
   EXPECT_EQ("caf" + kEAcute, reader->read("caf\xE9").utf8());
   EXPECT_EQ("caf" + kFffd, NarrowTextReader().read("caf\xE9").utf8());
 }
 
 TEST(NarrowTextReaderTest, ConvertsTheWholeTextNulIncluded) {
-  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  const EnvironmentOverride environment({{"LC_ALL", "C"}});
   const std::string withNul("{\"a\":\"\0\"}", 9);
   EXPECT_EQ(withNul, NarrowTextReader().read(withNul).utf8());
 }
 
 TEST(UnicodeToNarrowTest, WritesTheThreadEncodingWithoutBestFit) {
   const auto& latin1 = GetLatin1Locale();
-  const ScopedEnvironment environment({{"LC_ALL", "C"}});
+  const EnvironmentOverride environment({{"LC_ALL", "C"}});
   const platform::UnicodeString text =
       platform::DecodeUtf8(kEAcute + kEuro + "\xC5\x81");
   EXPECT_EQ(kEAcute + kEuro + "\xC5\x81", UnicodeToNarrow(text));
