@@ -1,7 +1,5 @@
 #include "ReplayServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <utility>
+
+#include "LoopbackSocket.h"
 
 namespace varnholt_fuzz {
 namespace {
@@ -70,23 +71,13 @@ void AwaitClose(int connection) {
 }  // namespace
 
 ReplayServer::ReplayServer() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) Fail("replay server: socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
-      0) {
-    Fail("replay server: bind");
+  try {
+    listener_ = varnholt_test::ListeningLoopbackSocket();
+    port_ = varnholt_test::LocalPort(listener_);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "replay server: %s\n", failure.what());
+    std::abort();
   }
-  if (listen(listener_, 16) != 0) Fail("replay server: listen");
-  socklen_t length = sizeof address;
-  if (getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) !=
-      0) {
-    Fail("replay server: getsockname");
-  }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { serve(); });
   // The server lives as long as the fuzzing process.
   thread_.detach();

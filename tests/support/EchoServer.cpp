@@ -1,6 +1,5 @@
 #include "EchoServer.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "LoopbackSocket.h"
 #include "WireRequest.h"
 
 namespace varnholt_test {
@@ -66,19 +66,12 @@ EchoServer::~EchoServer() { stop(); }
 std::size_t EchoServer::connectionCount() {
   // Connections are accepted in the order they were opened, so once this
   // probe has been answered every earlier one has been accepted and counted.
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (probe < 0 ||
-      connect(probe, reinterpret_cast<const sockaddr*>(&address),
-              sizeof address) != 0 ||
-      !SendAll(probe, "GET " + _probeTarget +
+  const int probe = ConnectedLoopbackSocket(port());
+  if (!SendAll(probe, "GET " + _probeTarget +
                           " HTTP/1.1\r\nHost: probe\r\n"
                           "Connection: close\r\n\r\n")) {
-    std::string reason = std::strerror(errno);
-    if (probe >= 0) close(probe);
+    const std::string reason = std::strerror(errno);
+    close(probe);
     throw std::runtime_error("echo server probe: " + reason);
   }
   char buffer[4096];

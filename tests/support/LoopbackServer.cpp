@@ -5,21 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include "LoopbackSocket.h"
 
 namespace varnholt_test {
 
 LoopbackServer::LoopbackServer()
-    : listener_(BoundLoopbackSocket(0)), port_(LocalPort(listener_)) {
-  if (listen(listener_, SOMAXCONN) != 0) {
-    std::string reason = std::strerror(errno);
-    close(listener_);
-    throw std::runtime_error("listen: " + reason);
-  }
-}
+    : listener_(ListeningLoopbackSocket()), port_(LocalPort(listener_)) {}
 
 LoopbackServer::~LoopbackServer() { close(listener_); }
 
