@@ -22,16 +22,10 @@ using varnholt::platform::ConnectionPool;
 
 const std::chrono::seconds _limit(20);
 
-const FaultReply _keptAlive = {
-    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
-    FaultReply::Trigger::request, FaultReply::Pace::whole,
-    FaultReply::Ending::keepAlive};
-
+const FaultReply _keptAlive = KeptAliveReply(FaultReply::Pace::whole);
 // Long enough for calls started together to be under way at once.
-const FaultReply _keptAliveLate = {
-    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
-    FaultReply::Trigger::request, FaultReply::Pace::oneSecondLate,
-    FaultReply::Ending::keepAlive};
+const FaultReply _keptAliveLate =
+    KeptAliveReply(FaultReply::Pace::oneSecondLate);
 
 bool Returns(const std::string& url) {
   try {

@@ -90,16 +90,10 @@ INSTANTIATE_TEST_SUITE_P(FirstCalls, ReusedConnectionTest,
                            return CaseName(info.param.label);
                          });
 
-const FaultReply _keptAlive = {
-    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
-    FaultReply::Trigger::request, FaultReply::Pace::whole,
-    FaultReply::Ending::keepAlive};
-
+const FaultReply _keptAlive = KeptAliveReply(FaultReply::Pace::whole);
 // Long enough for calls started together to be under way at once.
-const FaultReply _keptAliveLate = {
-    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
-    FaultReply::Trigger::request, FaultReply::Pace::oneSecondLate,
-    FaultReply::Ending::keepAlive};
+const FaultReply _keptAliveLate =
+    KeptAliveReply(FaultReply::Pace::oneSecondLate);
 
 const std::chrono::seconds _closeLimit(20);
 

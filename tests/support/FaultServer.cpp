@@ -31,6 +31,11 @@ std::string TargetOf(const std::string& head) {
 
 }  // namespace
 
+FaultReply KeptAliveReply(FaultReply::Pace pace) {
+  return {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept",
+          FaultReply::Trigger::request, pace, FaultReply::Ending::keepAlive};
+}
+
 FaultServer::FaultServer() { start(); }
 
 FaultServer::~FaultServer() { stop(); }

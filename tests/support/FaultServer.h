@@ -39,6 +39,10 @@ struct FaultReply {
   Ending ending = Ending::close;
 };
 
+// "200 OK" with the body "kept", on a connection kept alive: the reply of
+// the tests that reuse connections.
+FaultReply KeptAliveReply(FaultReply::Pace pace);
+
 class FaultServer : public LoopbackServer {
  public:
   // Listens on a port of the kernel's choice; throws std::runtime_error
