@@ -1,12 +1,10 @@
 // loopback-test-server: the HTTP server on 127.0.0.1 that the Windows suite
 // talks to from under Wine. It runs on the Linux side, started and stopped
 // by scripts/test-windows, and is built on the Linux tests' own loopback
-// server, socket and request helpers.
+// server and request helpers.
 //
 //   loopback-test-server          serves; prints its port once it listens,
 //                                 until SIGTERM or SIGINT
-//   loopback-test-server --free-ports N
-//                                 prints N ports that are free right now
 //
 // Every connection carries one request and is closed after the response.
 // What it answers, by path:
@@ -26,18 +24,15 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "HexText.h"
 #include "LoopbackServer.h"
-#include "LoopbackSocket.h"
 #include "WireRequest.h"
 
 namespace {
@@ -166,17 +161,6 @@ class SuiteServer final : public varnholt_test::LoopbackServer {
   }
 };
 
-// N ports held open together, so that they differ, then released.
-int PrintFreePorts(int count) {
-  std::vector<int> sockets;
-  for (int i = 0; i < count; ++i) {
-    sockets.push_back(varnholt_test::BoundLoopbackSocket(0));
-    std::cout << varnholt_test::LocalPort(sockets.back()) << '\n';
-  }
-  for (const int socket : sockets) close(socket);
-  return 0;
-}
-
 int Serve() {
   // Waited for below, not delivered: the server stops and joins its
   // threads before the process ends.
@@ -195,13 +179,10 @@ int Serve() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** /*argv*/) {
   try {
-    if (argc == 3 && std::string_view(argv[1]) == "--free-ports") {
-      return PrintFreePorts(std::atoi(argv[2]));
-    }
     if (argc == 1) return Serve();
-    std::cerr << "usage: loopback-test-server [--free-ports N]\n";
+    std::cerr << "usage: loopback-test-server\n";
     return 2;
   } catch (const std::exception& failure) {
     std::cerr << "loopback-test-server: " << failure.what() << '\n';
