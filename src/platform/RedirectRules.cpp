@@ -25,6 +25,18 @@ RedirectStep NextRedirectStep(long status, HttpMethod method,
   return step;
 }
 
+HttpRequest FollowRedirect(HttpRequest request, long status, HttpUrl next) {
+  const RedirectStep step =
+      NextRedirectStep(status, request.method,
+                       {request.url.scheme, request.url.host, request.url.port},
+                       {next.scheme, next.host, next.port});
+  if (step.leavesOrigin) request.withCredentials = false;
+  request.method = step.method;
+  if (!step.keepsContent) request.content = nullptr;
+  request.url = std::move(next);
+  return request;
+}
+
 void ThrowTooManyRedirects() {
   throw PlatformError("Too many redirects: more than " +
                       std::to_string(kMaxRedirects));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/HttpMethod.h"
+#include "platform/HttpRequest.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::platform {
@@ -41,6 +42,11 @@ struct RedirectStep {
 // would send the request's headers and body in the clear.
 RedirectStep NextRedirectStep(long status, HttpMethod method,
                               const UrlOrigin& from, const UrlOrigin& to);
+
+// The request that follows `request` on a followed redirect with `status`
+// to `next`, by NextRedirectStep's rules: its method, whether its content
+// goes along, and whether it still carries credentials.
+HttpRequest FollowRedirect(HttpRequest request, long status, HttpUrl next);
 
 // Throws the PlatformException of an exchange that redirected more than
 // kMaxRedirects times.

@@ -93,6 +93,32 @@ TEST(RedirectDowngradeTest, FromHttpsToHttpIsRefused) {
   }
 }
 
+TEST(FollowRedirectTest, AppliesTheStepToTheRequest) {
+  const std::string body = "{}";
+  HttpRequest post;
+  post.url.scheme = "https";
+  post.url.host = "a.test";
+  post.url.port = 443;
+  post.method = HttpMethod::kPost;
+  post.content = &body;
+  HttpUrl elsewhere;
+  elsewhere.scheme = "https";
+  elsewhere.host = "b.test";
+  elsewhere.port = 443;
+  elsewhere.target = "/next";
+
+  const HttpRequest kept = FollowRedirect(post, 307, post.url);
+  const HttpRequest moved = FollowRedirect(post, 302, elsewhere);
+
+  EXPECT_STREQ("POST", MethodName(kept.method));
+  EXPECT_EQ(&body, kept.content);
+  EXPECT_TRUE(kept.withCredentials);
+  EXPECT_STREQ("GET", MethodName(moved.method));
+  EXPECT_EQ(nullptr, moved.content);
+  EXPECT_FALSE(moved.withCredentials);
+  EXPECT_EQ("/next", moved.url.target);
+}
+
 TEST(RedirectUpgradeTest, FromHttpToHttpsLeavesTheOrigin) {
   const RedirectStep next = NextRedirectStep(
       301, HttpMethod::kGet, {"http", "a.test", 80}, {"https", "a.test", 443});

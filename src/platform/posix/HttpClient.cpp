@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/HttpRequest.h"
 #include "platform/HttpUrl.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
@@ -20,14 +21,6 @@
 
 namespace varnholt::platform {
 namespace {
-
-// A request as it goes on the wire; a redirect turns one into the next.
-struct Request {
-  HttpUrl url;
-  HttpMethod method = HttpMethod::kGet;
-  const std::string* content = nullptr;  // nullptr: a method without content
-  bool withCredentials = true;           // Authorization and Cookie are sent
-};
 
 std::string InfoText(CURL* handle, CURLINFO info) {
   char* text = nullptr;
@@ -46,9 +39,10 @@ HttpClient::~HttpClient() = default;
 namespace {
 
 // Sets the options of one hop on a fresh handle.
-void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
-                  std::chrono::milliseconds timeLeft, const curl_slist* headers,
-                  TransferState& transfer, char* errorBuffer) {
+void ConfigureHop(CURL* curl, const HttpRequest& request,
+                  const TrustStore& trust, std::chrono::milliseconds timeLeft,
+                  const curl_slist* headers, TransferState& transfer,
+                  char* errorBuffer) {
   SetOption(curl, CURLOPT_URL, request.url.text.c_str());
   SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -89,23 +83,16 @@ void ConfigureHop(CURL* curl, const Request& request, const TrustStore& trust,
   SetOption(curl, CURLOPT_HTTPHEADER, headers);
 }
 
-// The request that a redirect asks for (see RedirectRules).
-Request Redirected(Request request, long status, const std::string& location) {
+// The request that a redirect to `location` asks for.
+HttpRequest Redirected(HttpRequest request, long status,
+                       const std::string& location) {
   HttpUrl next;
   try {
     next = ParseHttpUrl(DecodeUtf8(location));
   } catch (const PlatformException& refused) {
     ThrowRefusedRedirect(refused);
   }
-  const RedirectStep step =
-      NextRedirectStep(status, request.method,
-                       {request.url.scheme, request.url.host, request.url.port},
-                       {next.scheme, next.host, next.port});
-  if (step.leavesOrigin) request.withCredentials = false;
-  request.method = step.method;
-  if (!step.keepsContent) request.content = nullptr;
-  request.url = std::move(next);
-  return request;
+  return FollowRedirect(std::move(request), status, std::move(next));
 }
 
 // Throws the failure of a transfer that ended with `result`, if it failed;
@@ -138,7 +125,7 @@ void ThrowIfFailed(CURLcode result, TransferState& transfer,
 
 HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
                               const UnicodeString* content) {
-  Request request;
+  HttpRequest request;
   request.url = ParseHttpUrl(url);
   request.method = method;
   request.content = content == nullptr ? nullptr : &content->utf8();

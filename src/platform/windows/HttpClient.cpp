@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/HeaderName.h"
+#include "platform/HttpRequest.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
@@ -44,14 +45,6 @@ class Deadline {
 
  private:
   std::chrono::steady_clock::time_point end_;
-};
-
-// A request as it goes on the wire; a redirect turns one into the next.
-struct Request {
-  HttpUrl url;
-  HttpMethod method = HttpMethod::kGet;
-  const std::string* content = nullptr;  // nullptr: a method without content
-  bool withCredentials = true;           // Authorization and Cookie are sent
 };
 
 // What one hop brought back.
@@ -153,7 +146,8 @@ void AddHeader(HINTERNET request, const std::string& name,
 }
 
 template <typename Headers>
-void AddHeaders(HINTERNET request, const Headers& headers, const Request& hop) {
+void AddHeaders(HINTERNET request, const Headers& headers,
+                const HttpRequest& hop) {
   bool hasContentType = false;
   bool hasAuthorization = false;
   for (const auto& header : headers) {
@@ -237,7 +231,7 @@ std::string ReadBody(HINTERNET request, const Deadline& deadline) {
 }
 
 // The method's name as WinHTTP takes it; method names are ASCII.
-std::wstring Verb(const Request& request) {
+std::wstring Verb(const HttpRequest& request) {
   const std::string_view name = MethodName(request.method);
   return std::wstring(name.begin(), name.end());
 }
@@ -280,7 +274,7 @@ void SendRequest(HINTERNET request, const std::string* content) {
 // One request and its response over the shared session. Every option is set
 // on this request's own handle, so nothing of it reaches another request.
 template <typename Headers>
-Hop Exchange(const Request& request, const Headers& headers,
+Hop Exchange(const HttpRequest& request, const Headers& headers,
              const Deadline& deadline) {
   const std::wstring host = Utf8ToUtf16(request.url.host);
   const WinHttpHandle connection(
@@ -323,8 +317,9 @@ Hop Exchange(const Request& request, const Headers& headers,
   return hop;
 }
 
-// The request that a redirect asks for (see RedirectRules).
-Request Redirected(Request request, DWORD status, const std::string& location) {
+// The request that a redirect to `location` asks for.
+HttpRequest Redirected(HttpRequest request, DWORD status,
+                       const std::string& location) {
   HttpUrl next;
   try {
     next = ParseHttpUrl(
@@ -332,15 +327,8 @@ Request Redirected(Request request, DWORD status, const std::string& location) {
   } catch (const PlatformException& refused) {
     ThrowRefusedRedirect(refused);
   }
-  const RedirectStep step =
-      NextRedirectStep(static_cast<long>(status), request.method,
-                       {request.url.scheme, request.url.host, request.url.port},
-                       {next.scheme, next.host, next.port});
-  if (step.leavesOrigin) request.withCredentials = false;
-  request.method = step.method;
-  if (!step.keepsContent) request.content = nullptr;
-  request.url = std::move(next);
-  return request;
+  return FollowRedirect(std::move(request), static_cast<long>(status),
+                        std::move(next));
 }
 
 }  // namespace
@@ -351,7 +339,7 @@ HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
                               const UnicodeString* content) {
-  Request request;
+  HttpRequest request;
   request.url = ParseHttpUrl(url);
   request.method = method;
   request.content = content == nullptr ? nullptr : &content->utf8();
