@@ -44,10 +44,6 @@ class ConnectionSockets {
   // How many sockets are open: one for each connection kept.
   std::size_t count() const noexcept { return sockets_.size(); }
 
-  // Stops watching every socket without closing any: in a fork() child,
-  // whose sockets are the parent's connections too.
-  void forgetAll() noexcept { sockets_.clear(); }
-
  private:
   struct Watched {
     curl_socket_t socket;
