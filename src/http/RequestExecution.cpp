@@ -16,9 +16,10 @@ constexpr char kRequestFailurePrefix[] = "Http Request: ";
 // Narrow text of a platform message for a failure text. Where the message
 // cannot be converted to the thread's encoding, its ASCII characters are
 // kept and every other character becomes "?".
-std::string NarrowMessage(const platform::UnicodeString& message) {
+std::string NarrowMessage(const platform::UnicodeString& message,
+                          const NarrowText& narrow) {
   try {
-    return UnicodeToNarrow(message);
+    return narrow.write(message);
   } catch (const platform::PlatformException&) {
     std::string ascii;
     for (const char c : message.utf8()) {
@@ -35,17 +36,17 @@ std::string NarrowMessage(const platform::UnicodeString& message) {
 
 // The failure text of a platform exception: the message of its innermost
 // cause behind the prefix.
-std::string PlatformFailureText(const platform::PlatformException& caught) {
+std::string PlatformFailureText(const platform::PlatformException& caught,
+                                const NarrowText& narrow) {
   const platform::PlatformException* cause = &caught;
   while (cause->innerException() != nullptr) cause = cause->innerException();
-  return kRequestFailurePrefix + NarrowMessage(cause->message());
+  return kRequestFailurePrefix + NarrowMessage(cause->message(), narrow);
 }
 
 platform::HttpResponse Send(platform::HttpClient& client,
                             const std::string& method,
                             const platform::UnicodeString& url,
-                            const std::string& body,
-                            const NarrowTextReader& narrow) {
+                            const std::string& body, const NarrowText& narrow) {
   // Whole-text comparisons: "POST" followed by a NUL and more is no "POST".
   if (method == "POST") return client.sendPost(url, narrow.read(body));
   if (method == "GET") return client.sendGet(url);
@@ -59,26 +60,26 @@ std::pair<int, std::string> ExecuteRequest(
     const std::string& method, const std::string& url,
     const std::map<std::string, std::string>& headers,
     const std::string& body) {
+  // The encodings of the whole call, failure texts included.
+  const NarrowText narrow;
   try {
     // libcurl keeps no process-wide set of TLS versions: every connection
     // the client opens allows TLS 1.2 (and newer) by its own minimum.
     platform::HttpClient client;
-    const NarrowTextReader narrow;
     const platform::UnicodeString target = narrow.read(url);
     for (const auto& [name, value] : headers) {
-      const platform::UnicodeString escapedValue = narrow.read(Encode(value));
-      client.addHeader(narrow.read(name), escapedValue);
+      client.addHeader(narrow.read(name), narrow.read(Encode(value)));
     }
     platform::HttpResponse response =
         Send(client, method, target, body, narrow);
     const int status = response.statusCode();
-    return {status, UnicodeToNarrow(std::move(response).readAsString())};
+    return {status, narrow.write(std::move(response).readAsString())};
   } catch (const std::exception&) {
     // The library's own failure reports, and standard exceptions of its own
     // code (std::bad_alloc, say), reach the caller unchanged.
     throw;
   } catch (const platform::PlatformException& failure) {
-    throw FailureReport(PlatformFailureText(failure));
+    throw FailureReport(PlatformFailureText(failure, narrow));
   } catch (...) {
     throw FailureReport(std::string(kRequestFailurePrefix) +
                         "unknown exception");

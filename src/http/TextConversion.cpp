@@ -13,17 +13,17 @@ const char* const kConversionFailureMessage =
     "Conversion from WideChar to MultiByte failed.  Please check the content "
     "of the string and/or locale settings.";
 
-NarrowTextReader::NarrowTextReader()
-    : systemEncoding_(platform::SystemEncoding()) {}
+NarrowText::NarrowText()
+    : systemEncoding_(platform::SystemEncoding()),
+      threadEncoding_(platform::ThreadEncoding(systemEncoding_)) {}
 
-platform::UnicodeString NarrowTextReader::read(
-    const std::string& narrow) const {
-  return platform::MultiByteToUnicode(narrow, systemEncoding_);
+platform::UnicodeString NarrowText::read(std::string narrow) const {
+  return platform::MultiByteToUnicode(std::move(narrow), systemEncoding_);
 }
 
-std::string UnicodeToNarrow(platform::UnicodeString text) {
+std::string NarrowText::write(platform::UnicodeString text) const {
   std::optional<std::string> narrow =
-      platform::UnicodeToMultiByte(std::move(text), platform::ThreadEncoding());
+      platform::UnicodeToMultiByte(std::move(text), threadEncoding_);
   if (!narrow) throw platform::PlatformError(kConversionFailureMessage);
   return std::move(*narrow);
 }

@@ -8,27 +8,28 @@
 
 namespace varnholt::http {
 
-// Reads the caller's narrow text in the system's narrow encoding (see
-// platform::SystemEncoding), which it looks up once, when it is made: all the
-// arguments of one call are read in the same encoding, and the environment
-// is not searched again for each header.
-class NarrowTextReader {
+// The caller's narrow text for one call: read in the system's narrow
+// encoding (see platform::SystemEncoding) and written in the calling
+// thread's (see platform::ThreadEncoding). Both are looked up once, when it
+// is made: all the texts of one call use the same encodings, and the
+// environment is not searched again for each of them.
+class NarrowText {
  public:
-  NarrowTextReader();
+  NarrowText();
 
   // The whole text is converted, NUL bytes included; bytes that are not
   // valid in the encoding become U+FFFD.
-  platform::UnicodeString read(const std::string& narrow) const;
+  platform::UnicodeString read(std::string narrow) const;
+
+  // A character the thread's encoding cannot represent exactly becomes
+  // "?". Throws platform::PlatformException with the message
+  // kConversionFailureMessage when the conversion fails.
+  std::string write(platform::UnicodeString text) const;
 
  private:
   platform::TextEncoding systemEncoding_;
+  platform::TextEncoding threadEncoding_;
 };
-
-// Writes text as narrow text in the calling thread's narrow encoding (see
-// platform::ThreadEncoding). A character that encoding cannot represent
-// exactly becomes "?". Throws platform::PlatformException with the message
-// kConversionFailureMessage when the conversion fails.
-std::string UnicodeToNarrow(platform::UnicodeString text);
 
 // The message of a failed conversion to narrow text.
 extern const char* const kConversionFailureMessage;

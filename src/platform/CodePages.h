@@ -14,10 +14,11 @@ namespace varnholt::platform {
 TextEncoding SystemEncoding();
 
 // The calling thread's narrow encoding. On POSIX systems the codeset of the
-// thread's current locale (uselocale), or the system's encoding where that
-// locale is C or POSIX. On Windows the thread's ANSI code page
+// thread's current locale (uselocale), or systemEncoding (what
+// SystemEncoding returned, so that one call reads the environment once)
+// where that locale is C or POSIX. On Windows the thread's ANSI code page
 // (CP_THREAD_ACP).
-TextEncoding ThreadEncoding();
+TextEncoding ThreadEncoding(const TextEncoding& systemEncoding);
 
 }  // namespace varnholt::platform
 

@@ -52,7 +52,7 @@ TEST(ThreadCodesetTest, FollowsTheThreadLocale) {
   const EnvironmentOverride environment({{"LC_ALL", "C.UTF-8"}});
   const ScopedThreadLocale locale(latin1.name.c_str(), latin1.path);
   ASSERT_TRUE(locale.loaded());
-  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding(SystemEncoding()).name());
 }
 
 TEST(ThreadCodesetTest, FallsBackToTheSystemCodesetForC) {
@@ -60,10 +60,10 @@ TEST(ThreadCodesetTest, FallsBackToTheSystemCodesetForC) {
   const EnvironmentOverride environment(
       {{"LOCPATH", latin1.path.c_str()}, {"LC_ALL", latin1.name.c_str()}});
   // The process never called setlocale: its locale is C.
-  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding(SystemEncoding()).name());
   const ScopedThreadLocale locale("C", latin1.path);
   ASSERT_TRUE(locale.loaded());
-  EXPECT_EQ("ISO-8859-1", ThreadEncoding().name());
+  EXPECT_EQ("ISO-8859-1", ThreadEncoding(SystemEncoding()).name());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace varnholt::platform {
 // at the moment of the conversion.
 TextEncoding SystemEncoding() { return TextEncoding::System(std::string()); }
 
-TextEncoding ThreadEncoding() { return TextEncoding::Thread(std::string()); }
+TextEncoding ThreadEncoding(const TextEncoding& /*systemEncoding*/) {
+  return TextEncoding::Thread(std::string());
+}
 
 }  // namespace varnholt::platform
