@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/HeaderName.h"
 #include "platform/PlatformException.h"
@@ -39,8 +40,7 @@ std::chrono::milliseconds HttpClient::timeLimit() noexcept {
   return std::chrono::milliseconds(_timeLimitMs.load());
 }
 
-void HttpClient::addHeader(const UnicodeString& name,
-                           const UnicodeString& value) {
+void HttpClient::addHeader(UnicodeString name, UnicodeString value) {
   if (!IsHttpToken(name.utf8())) {
     throw PlatformError("The header name is not valid: it must be a token");
   }
@@ -50,7 +50,7 @@ void HttpClient::addHeader(const UnicodeString& name,
     throw PlatformError(
         "The header value is not valid: it holds CR, LF or NUL");
   }
-  headers_.push_back({name.utf8(), value.utf8()});
+  headers_.push_back({std::move(name).takeUtf8(), std::move(value).takeUtf8()});
 }
 
 HttpResponse HttpClient::sendPost(const UnicodeString& url,

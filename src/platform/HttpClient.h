@@ -39,7 +39,7 @@ class HttpClient {
   // Adds a request header. Refuses a name that is not an HTTP token and a
   // value holding CR, LF or NUL. A header replaces the client's own header
   // of the same name.
-  void addHeader(const UnicodeString& name, const UnicodeString& value);
+  void addHeader(UnicodeString name, UnicodeString value);
 
   // Send the request and block until the whole response has arrived.
   // sendPost sends content as UTF-8 with the media type "application/json".
