@@ -41,7 +41,7 @@ namespace {
 // Sets the options of one hop on a fresh handle.
 void ConfigureHop(CURL* curl, const HttpRequest& request,
                   const TrustStore& trust, std::chrono::milliseconds timeLeft,
-                  const curl_slist* headers, TransferState& transfer,
+                  curl_slist* headers, TransferState& transfer,
                   char* errorBuffer) {
   SetOption(curl, CURLOPT_URL, request.url.text.c_str());
   SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -145,12 +145,12 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     transfer.handle = handle.get();
     transfer.sendsOnce = !IsIdempotent(request.method);
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const HeaderList headerList = BuildHeaderList(
-        headers_, request.withCredentials, request.content != nullptr);
+    RequestHeaderLines headerLines(headers_, request.withCredentials,
+                                   request.content != nullptr);
     ConfigureHop(handle.get(), request, trust,
                  std::chrono::duration_cast<std::chrono::milliseconds>(
                      deadline - std::chrono::steady_clock::now()),
-                 headerList.get(), transfer, errorBuffer);
+                 headerLines.list(), transfer, errorBuffer);
 
     const CURLcode result = handle.perform();
     if (transfer.connectionInDoubt) handle.discardConnection();

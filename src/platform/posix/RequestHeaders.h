@@ -3,73 +3,95 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-#include <new>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/HeaderName.h"
 
 namespace varnholt::platform {
 
-// The header lines of one request as libcurl takes them: the caller's, and
-// the client's own where the caller gave none of the same name.
-
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const noexcept {
-    curl_slist_free_all(list);
-  }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
-
 inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
-inline constexpr char kAcceptEncoding[] =
-    "Accept-Encoding: gzip, deflate, br, zstd";
+inline constexpr char kAcceptedEncodings[] = "gzip, deflate, br, zstd";
 
-// Throws std::bad_alloc.
-inline void AppendHeaderLine(HeaderList& list, const std::string& line) {
-  curl_slist* extended = curl_slist_append(list.get(), line.c_str());
-  if (extended == nullptr) throw std::bad_alloc();
-  if (!list) list.reset(extended);
-}
+// The header lines of one request as libcurl takes them: the caller's, and
+// the client's own where the caller gave none of the same name. The lines
+// are written once, back to back in one buffer, and the list's links point
+// into it: libcurl only reads the list, so none of it is copied per line.
+class RequestHeaderLines {
+ public:
+  // The lines for `headers` (each with a name and a value): without
+  // Authorization and Cookie where the request may not carry credentials,
+  // with the codings ContentDecoder undoes, and with the content's type and
+  // no 100-continue round trip where the request sends content. Throws
+  // std::bad_alloc.
+  template <typename Headers>
+  RequestHeaderLines(const Headers& headers, bool withCredentials,
+                     bool sendsContent) {
+    std::size_t size = 0;
+    std::size_t count = 0;
+    ForEachLine(headers, withCredentials, sendsContent,
+                [&](std::string_view name, std::string_view separator,
+                    std::string_view value) {
+                  size += name.size() + separator.size() + value.size() + 1;
+                  ++count;
+                });
+    text_.reserve(size);
+    std::vector<std::size_t> starts;
+    starts.reserve(count);
+    ForEachLine(headers, withCredentials, sendsContent,
+                [&](std::string_view name, std::string_view separator,
+                    std::string_view value) {
+                  starts.push_back(text_.size());
+                  text_.append(name).append(separator).append(value);
+                  text_.push_back('\0');
+                });
+    links_.resize(count);
+    for (std::size_t index = 0; index < count; ++index) {
+      links_[index].data = &text_[starts[index]];
+      links_[index].next = index + 1 < count ? &links_[index + 1] : nullptr;
+    }
+  }
+  RequestHeaderLines(const RequestHeaderLines&) = delete;
+  RequestHeaderLines& operator=(const RequestHeaderLines&) = delete;
 
-// The lines for `headers` (each with a name and a value): without
-// Authorization and Cookie where the request may not carry credentials,
-// with the codings ContentDecoder undoes, and with the content's type and
-// no 100-continue round trip where the request sends content.
-template <typename Headers>
-HeaderList BuildHeaderList(const Headers& headers, bool withCredentials,
-                           bool sendsContent) {
-  HeaderList list;
-  bool hasContentType = false;
-  bool hasExpect = false;
-  bool hasAcceptEncoding = false;
-  for (const auto& header : headers) {
-    if (!withCredentials && IsCredentialHeader(header.name)) {
-      continue;
+  // The list for CURLOPT_HTTPHEADER, valid while this object lives.
+  curl_slist* list() noexcept { return links_.empty() ? nullptr : &links_[0]; }
+
+ private:
+  // Calls line(name, separator, value) for each line, in the order sent.
+  template <typename Headers, typename Line>
+  static void ForEachLine(const Headers& headers, bool withCredentials,
+                          bool sendsContent, Line line) {
+    bool hasContentType = false;
+    bool hasExpect = false;
+    bool hasAcceptEncoding = false;
+    for (const auto& header : headers) {
+      if (!withCredentials && IsCredentialHeader(header.name)) continue;
+      hasContentType =
+          hasContentType || SameHeaderName(header.name, "Content-Type");
+      hasExpect = hasExpect || SameHeaderName(header.name, "Expect");
+      hasAcceptEncoding =
+          hasAcceptEncoding || SameHeaderName(header.name, "Accept-Encoding");
+      // libcurl drops a "Name:" line; "Name;" is how it sends an empty
+      // value.
+      line(header.name, header.value.empty() ? ";" : ": ", header.value);
     }
-    hasContentType =
-        hasContentType || SameHeaderName(header.name, "Content-Type");
-    hasExpect = hasExpect || SameHeaderName(header.name, "Expect");
-    hasAcceptEncoding =
-        hasAcceptEncoding || SameHeaderName(header.name, "Accept-Encoding");
-    // libcurl drops a "Name:" line; "Name;" is how it sends an empty value.
-    AppendHeaderLine(list, header.value.empty()
-                               ? header.name + ";"
-                               : header.name + ": " + header.value);
-  }
-  // The codings that ContentDecoder undoes, unless the caller names its own.
-  // A header of ours rather than CURLOPT_ACCEPT_ENCODING, which makes
-  // libcurl do more work on every transfer for a decoding it does not do.
-  if (!hasAcceptEncoding) AppendHeaderLine(list, kAcceptEncoding);
-  if (sendsContent) {
-    if (!hasContentType) {
-      AppendHeaderLine(list, std::string("Content-Type: ") + kJsonContentType);
+    // The codings that ContentDecoder undoes, unless the caller names its
+    // own. A header of ours rather than CURLOPT_ACCEPT_ENCODING, which makes
+    // libcurl do more work on every transfer for a decoding it does not do.
+    if (!hasAcceptEncoding) line("Accept-Encoding", ": ", kAcceptedEncodings);
+    if (sendsContent) {
+      if (!hasContentType) line("Content-Type", ": ", kJsonContentType);
+      // No "Expect: 100-continue" round trip before a large body.
+      if (!hasExpect) line("Expect", ":", "");
     }
-    // No "Expect: 100-continue" round trip before a large body.
-    if (!hasExpect) AppendHeaderLine(list, "Expect:");
   }
-  return list;
-}
+
+  std::string text_;
+  std::vector<curl_slist> links_;
+};
 
 }  // namespace varnholt::platform
 
