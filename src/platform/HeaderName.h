@@ -15,11 +15,16 @@ bool IsHttpToken(std::string_view name) noexcept;
 // ASCII case.
 bool SameHeaderName(std::string_view a, std::string_view b) noexcept;
 
-// The value of a header line ("Name: value", as a response sends it) called
-// `name`, without the whitespace around it; nothing for a line of another
-// name.
-std::optional<std::string_view> HeaderLineValue(std::string_view line,
-                                                std::string_view name) noexcept;
+// One field of a header block: its name, and its value without the
+// whitespace around it.
+struct HeaderField {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The field of a header line ("Name: value", as a response sends it, line
+// end included or not); nothing for a line without a colon.
+std::optional<HeaderField> HeaderLineField(std::string_view line) noexcept;
 
 // Whether a header carries credentials (Authorization, Cookie), which are
 // not sent to another origin.

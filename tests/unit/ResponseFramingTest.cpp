@@ -1,6 +1,8 @@
 #include "platform/posix/ResponseFraming.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,12 +59,19 @@ const FramingCase _framings[] = {
      false},
 };
 
+// Notes a field line as the header callback does: split once.
+void Note(ResponseFraming& framing, std::string_view line) {
+  const std::optional<HeaderField> field = HeaderLineField(line);
+  ASSERT_TRUE(field.has_value()) << line;
+  framing.note(*field);
+}
+
 class ResponseFramingTest : public ::testing::TestWithParam<FramingCase> {};
 
 TEST_P(ResponseFramingTest, JudgesTheHeaderBlock) {
   const FramingCase& framingCase = GetParam();
   ResponseFraming framing;
-  for (const std::string& field : framingCase.fields) framing.note(field);
+  for (const std::string& line : framingCase.fields) Note(framing, line);
 
   EXPECT_EQ(framingCase.lengthsDiffer, framing.lengthsDiffer());
   EXPECT_EQ(framingCase.lengthBesideTransferEncoding,
@@ -75,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Framings, ResponseFramingTest,
 
 TEST(ResponseFramingRestartTest, ForgetsTheBlockBefore) {
   ResponseFraming framing;
-  framing.note("Content-Length: 5\r\n");
-  framing.note("Transfer-Encoding: chunked\r\n");
+  Note(framing, "Content-Length: 5\r\n");
+  Note(framing, "Transfer-Encoding: chunked\r\n");
   framing.restart();
-  framing.note("Content-Length: 7\r\n");
+  Note(framing, "Content-Length: 7\r\n");
 
   EXPECT_FALSE(framing.lengthsDiffer());
   EXPECT_FALSE(framing.lengthBesideTransferEncoding());

@@ -1,7 +1,6 @@
 #include "platform/posix/ResponseFraming.h"
 
 #include "platform/AsciiText.h"
-#include "platform/HeaderName.h"
 
 namespace varnholt::platform {
 
@@ -12,15 +11,14 @@ void ResponseFraming::restart() noexcept {
   hasTransferEncoding_ = false;
 }
 
-void ResponseFraming::note(std::string_view line) {
-  if (HeaderLineValue(line, "Transfer-Encoding")) {
+void ResponseFraming::note(const HeaderField& field) {
+  if (SameHeaderName(field.name, "Transfer-Encoding")) {
     hasTransferEncoding_ = true;
     return;
   }
-  const auto lengths = HeaderLineValue(line, "Content-Length");
-  if (!lengths) return;
+  if (!SameHeaderName(field.name, "Content-Length")) return;
   // A field may list the value more than once ("5, 5").
-  std::string_view rest = *lengths;
+  std::string_view rest = field.value;
   for (;;) {
     const std::size_t comma = rest.find(',');
     std::string_view value = rest.substr(0, comma);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/HeaderName.h"
+
 namespace varnholt::platform {
 
 // What the header block of a response says about where its body ends, for
@@ -17,9 +19,8 @@ class ResponseFraming {
   // Starts over for the header block of the next response.
   void restart() noexcept;
 
-  // Notes one field line of the header block ("Name: value"). Throws
-  // std::bad_alloc.
-  void note(std::string_view line);
+  // Notes one field of the header block. Throws std::bad_alloc.
+  void note(const HeaderField& field);
 
   bool lengthsDiffer() const noexcept { return lengthsDiffer_; }
 

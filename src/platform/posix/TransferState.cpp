@@ -1,5 +1,6 @@
 #include "platform/posix/TransferState.h"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/HeaderName.h"
@@ -142,21 +143,24 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     // A line that starts with whitespace continues the field before it.
     if (line[0] == ' ' || line[0] == '\t') return size * count;
     transfer->hasField = true;
-    const auto coding = HeaderLineValue(line, "Content-Encoding");
-    const auto location = HeaderLineValue(line, "Location");
+    const std::optional<HeaderField> field = HeaderLineField(line);
+    if (!field) return size * count;
     try {
-      if (coding && !coding->empty()) {
+      if (!field->value.empty() &&
+          SameHeaderName(field->name, "Content-Encoding")) {
         if (!transfer->contentEncoding.empty()) {
           transfer->contentEncoding += ", ";
         }
-        transfer->contentEncoding.append(*coding);
+        transfer->contentEncoding.append(field->value);
       }
-      transfer->framing.note(line);
+      transfer->framing.note(*field);
     } catch (...) {
       transfer->error = std::current_exception();
       return 0;
     }
-    if (location && !location->empty()) transfer->hasLocation = true;
+    if (!field->value.empty() && SameHeaderName(field->name, "Location")) {
+      transfer->hasLocation = true;
+    }
   }
   return size * count;
 }
