@@ -141,19 +141,29 @@ TEST(ConnectionPoolTest, CallsAtOnceNeverShareAConnection) {
 }
 
 // A thread that has never talked to a host resumes the TLS session that
-// another thread made with it, on a connection of its own.
+// another thread made with it, on a connection of its own; its plain http
+// call before does not keep it from the sessions.
 TEST(ConnectionPoolTest, ATlsSessionIsResumedByAnotherThread) {
   OpenSslServer tls(LoopbackServers::Get().pki(), {});
   FaultServer busy;
   busy.route("/late", _keptAliveLate);
+  FaultServer plain;
+  plain.route("/kept", _keptAlive);
 
   const CallOutcome made = AttemptOnNewThread(tls.url());
   // The connections that served the first call are busy meanwhile, so the
   // next call cannot use them.
   std::thread occupier([&] { Attempt("GET", busy.url("/late"), {}); });
   ASSERT_TRUE(busy.awaitRequests(1, _closeLimit));
-  const CallOutcome resumed = AttemptOnNewThread(tls.url());
+  CallOutcome plainCall;
+  CallOutcome resumed;
+  std::thread([&] {
+    plainCall = Attempt("GET", plain.url("/kept"), {});
+    resumed = Attempt("GET", tls.url(), {});
+  }).join();
   occupier.join();
+
+  ASSERT_TRUE(Returned(plainCall));
 
   ASSERT_TRUE(Returned(made));
   EXPECT_NE(std::string::npos, made.body.find("New, TLS")) << made.body;

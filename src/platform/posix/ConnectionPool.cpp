@@ -182,17 +182,32 @@ ConnectionPool::Holder::~Holder() {
   if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes them
 }
 
-CURL* ConnectionPool::Holder::takeEasyHandle() noexcept {
-  if (reusable_ == nullptr) return curl_easy_init();
+CURL* ConnectionPool::Holder::takeEasyHandle(bool withSessions) noexcept {
   CURL* handle = reusable_;
-  reusable_ = nullptr;
-  curl_easy_reset(handle);
+  takenOnShare_ = false;
+  if (handle == nullptr) {
+    handle = curl_easy_init();
+    if (handle == nullptr) return nullptr;
+  } else {
+    reusable_ = nullptr;
+    // curl_easy_reset keeps the handle on its share.
+    curl_easy_reset(handle);
+    takenOnShare_ = reusableOnShare_;
+  }
+  if (withSessions && !takenOnShare_) {
+    if (curl_easy_setopt(handle, CURLOPT_SHARE, share()) != CURLE_OK) {
+      curl_easy_cleanup(handle);
+      return nullptr;
+    }
+    takenOnShare_ = true;
+  }
   return handle;
 }
 
 void ConnectionPool::Holder::returnEasyHandle(CURL* handle) noexcept {
   if (reusable_ == nullptr && EasyHandlesCanBeReused()) {
     reusable_ = handle;
+    reusableOnShare_ = takenOnShare_;
   } else {
     curl_easy_cleanup(handle);
   }

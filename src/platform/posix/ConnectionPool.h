@@ -76,9 +76,12 @@ class ConnectionPool::Holder {
   ConnectionSockets& sockets() noexcept { return sockets_; }
 
   // The easy handle for the next transfer, with every option at its
-  // default: the holder's own, reset, where libcurl allows reuse, else a
-  // fresh one. nullptr when libcurl cannot make one.
-  CURL* takeEasyHandle() noexcept;
+  // default but the share of TLS sessions: the holder's own, reset, where
+  // libcurl allows reuse, else a fresh one. It is on the share where
+  // withSessions (a transfer that may connect with TLS), and may be
+  // otherwise: a reset handle stays on it. nullptr when libcurl cannot make
+  // one.
+  CURL* takeEasyHandle(bool withSessions) noexcept;
   // Hands back the easy handle of an ended transfer, removed from multi().
   void returnEasyHandle(CURL* handle) noexcept;
 
@@ -92,6 +95,11 @@ class ConnectionPool::Holder {
   std::shared_ptr<SessionShare> share_;  // outlives them too
   CURLM* multi_ = nullptr;
   CURL* reusable_ = nullptr;
+  // Whether the handle last taken, and so reusable_ once given back, is on
+  // the share. Attaching to and leaving the share takes its process-wide
+  // lock, so a handle joins it once, and only for TLS.
+  bool takenOnShare_ = false;
+  bool reusableOnShare_ = false;
   unsigned trustGeneration_ = 0;
   unsigned forkGeneration_ = 0;
   std::chrono::steady_clock::time_point idleSince_;

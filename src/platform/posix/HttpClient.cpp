@@ -140,7 +140,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
   const ConnectionPool::Lease connections =
       ConnectionPool::CheckOut(trust.generation());
   for (int redirects = 0;; ++redirects) {
-    TransferHandle handle(*connections);
+    TransferHandle handle(*connections, request.url.scheme == "https");
     TransferState transfer;
     transfer.handle = handle.get();
     transfer.sendsOnce = !IsIdempotent(request.method);

@@ -4,10 +4,9 @@
 
 namespace varnholt::platform {
 
-TransferHandle::TransferHandle(ConnectionPool::Holder& holder)
-    : holder_(holder), handle_(holder.takeEasyHandle()) {
+TransferHandle::TransferHandle(ConnectionPool::Holder& holder, bool secure)
+    : holder_(holder), handle_(holder.takeEasyHandle(secure)) {
   if (handle_ == nullptr ||
-      curl_easy_setopt(handle_, CURLOPT_SHARE, holder.share()) != CURLE_OK ||
       curl_easy_setopt(handle_, CURLOPT_MAXAGE_CONN,
                        static_cast<long>(
                            ConnectionPool::maxIdleAge().count())) != CURLE_OK ||

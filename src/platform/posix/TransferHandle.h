@@ -16,8 +16,9 @@ namespace varnholt::platform {
 // while it is clean (ConnectionSockets).
 class TransferHandle {
  public:
-  // Throws PlatformException when no handle can be made.
-  explicit TransferHandle(ConnectionPool::Holder& holder);
+  // A secure transfer (https) resumes and keeps TLS sessions through the
+  // holder's share. Throws PlatformException when no handle can be made.
+  TransferHandle(ConnectionPool::Holder& holder, bool secure);
   ~TransferHandle();
   TransferHandle(const TransferHandle&) = delete;
   TransferHandle& operator=(const TransferHandle&) = delete;
