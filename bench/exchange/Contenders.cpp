@@ -36,13 +36,12 @@ class VarnholtCaller : public Caller {
   void call() override {
     const std::string& url = exchange_.urlOfCall(calls_++);
     const std::pair<int, std::string> reply = Varnholt::doHttpRequestResponse(
-        exchange_.method, url, headers_, exchange_.body);
+        exchange_.method, url, exchange_.headers, exchange_.body);
     Check("Varnholt", exchange_, url, reply.first, reply.second.size());
   }
 
  private:
   const ExchangeCase& exchange_;
-  const std::map<std::string, std::string> headers_;
   std::uint64_t calls_ = 0;
 };
 
