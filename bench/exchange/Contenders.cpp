@@ -4,13 +4,16 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Varnholt.h"
@@ -36,13 +39,12 @@ class VarnholtCaller : public Caller {
   void call() override {
     const std::string& url = exchange_.urlOfCall(calls_++);
     const std::pair<int, std::string> reply = Varnholt::doHttpRequestResponse(
-        exchange_.method, url, headers_, exchange_.body);
+        exchange_.method, url, exchange_.headers, exchange_.body);
     Check("Varnholt", exchange_, url, reply.first, reply.second.size());
   }
 
  private:
   const ExchangeCase& exchange_;
-  const std::map<std::string, std::string> headers_;
   std::uint64_t calls_ = 0;
 };
 
@@ -52,15 +54,57 @@ std::size_t AppendToString(char* data, std::size_t size, std::size_t count,
   return size * count;
 }
 
+// The content's type that the library sends with a POST, and the line that
+// keeps libcurl from sending "Expect: 100-continue".
+constexpr char kJsonContentType[] =
+    "Content-Type: application/json; charset=utf-8";
+constexpr char kNoExpect[] = "Expect:";
+
 // The headers that the library sends with a POST of JSON, so that both sides
 // send the same request.
 curl_slist* PostHeaders() {
   static curl_slist* const headers = [] {
-    curl_slist* list = curl_slist_append(
-        nullptr, "Content-Type: application/json; charset=utf-8");
-    return curl_slist_append(list, "Expect:");
+    curl_slist* list = curl_slist_append(nullptr, kJsonContentType);
+    return curl_slist_append(list, kNoExpect);
   }();
   return headers;
+}
+
+using HeaderList = std::unique_ptr<curl_slist, void (*)(curl_slist*)>;
+
+bool CaseNamesHeader(const ExchangeCase& exchange, const char* name) {
+  return std::any_of(exchange.headers.begin(), exchange.headers.end(),
+                     [name](const auto& header) {
+                       return strcasecmp(header.first.c_str(), name) == 0;
+                     });
+}
+
+// Every header line that the library sends for the case: the case's own, in
+// the map's order ("Name;" for an empty value, as libcurl takes one), then
+// each of the library's own whose name the case does not use.
+HeaderList SameRequestHeaders(const ExchangeCase& exchange) {
+  std::vector<std::string> lines;
+  for (const auto& header : exchange.headers) {
+    lines.push_back(header.second.empty()
+                        ? header.first + ";"
+                        : header.first + ": " + header.second);
+  }
+  const auto unlessNamed = [&](const char* name, const std::string& line) {
+    if (!CaseNamesHeader(exchange, name)) lines.push_back(line);
+  };
+  unlessNamed("User-Agent", "User-Agent: Varnholt/" VARNHOLT_VERSION);
+  unlessNamed("Accept-Encoding", "Accept-Encoding: gzip, deflate, br, zstd");
+  if (exchange.method == "POST") {
+    unlessNamed("Content-Type", kJsonContentType);
+    unlessNamed("Expect", kNoExpect);
+  }
+  HeaderList list(nullptr, &curl_slist_free_all);
+  for (const std::string& line : lines) {
+    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+    if (longer == nullptr) throw std::runtime_error("curl_slist_append failed");
+    if (!list) list.reset(longer);
+  }
+  return list;
 }
 
 template <typename Value>
@@ -139,28 +183,39 @@ struct ThreadHandle {
   CURL* const handle;
 };
 
-thread_local ThreadHandle _threadHandle;
+// One for each contender that reuses a handle, so that each keeps its own
+// connections and neither sets up the other's handle.
+thread_local ThreadHandle _bareHandle;
+thread_local ThreadHandle _sameRequestHandle;
 
+// Calls on the thread's handle, set up for the case, with the header lines
+// of headers instead of Configure's where there are any.
 class ReusedHandleCaller : public Caller {
  public:
-  explicit ReusedHandleCaller(const ExchangeCase& exchange)
-      : exchange_(exchange), handle_(_threadHandle.handle) {
+  ReusedHandleCaller(const char* who, ThreadHandle& thread,
+                     const ExchangeCase& exchange, HeaderList headers)
+      : who_(who),
+        exchange_(exchange),
+        handle_(thread.handle),
+        headers_(std::move(headers)) {
     if (handle_ == nullptr) throw std::runtime_error("curl_easy_init failed");
     // Options from the thread's previous case go; connections stay.
     curl_easy_reset(handle_);
     Configure(handle_, exchange_, &body_);
+    if (headers_) SetOption(handle_, CURLOPT_HTTPHEADER, headers_.get());
   }
 
   void call() override {
     body_.clear();
     SetCallUrl(handle_, exchange_, calls_);
-    Perform("reused handle", handle_, exchange_, exchange_.urlOfCall(calls_++),
-            body_);
+    Perform(who_, handle_, exchange_, exchange_.urlOfCall(calls_++), body_);
   }
 
  private:
+  const char* const who_;
   const ExchangeCase& exchange_;
   CURL* const handle_;
+  const HeaderList headers_;
   std::string body_;
   std::uint64_t calls_ = 0;
 };
@@ -408,6 +463,8 @@ const char* ContenderName(Contender contender) {
       return "(1) Varnholt";
     case Contender::kReusedHandle:
       return "(2) reused handle";
+    case Contender::kSameRequest:
+      return "same request";
     case Contender::kFreshHandle:
       return "(3) fresh handle";
     case Contender::kRawPool:
@@ -424,7 +481,13 @@ std::unique_ptr<Caller> MakeCaller(Contender contender,
     case Contender::kVarnholt:
       return std::make_unique<VarnholtCaller>(exchange);
     case Contender::kReusedHandle:
-      return std::make_unique<ReusedHandleCaller>(exchange);
+      return std::make_unique<ReusedHandleCaller>(
+          "reused handle", _bareHandle, exchange,
+          HeaderList(nullptr, &curl_slist_free_all));
+    case Contender::kSameRequest:
+      return std::make_unique<ReusedHandleCaller>("same request",
+                                                  _sameRequestHandle, exchange,
+                                                  SameRequestHeaders(exchange));
     case Contender::kFreshHandle:
       return std::make_unique<FreshHandleCaller>(exchange);
     case Contender::kRawPool:

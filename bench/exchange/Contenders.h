@@ -11,7 +11,9 @@ namespace varnholt_bench {
 enum class Contender {
   kVarnholt,         // (1) Varnholt::doHttpRequestResponse
   kReusedHandle,     // (2) raw libcurl, one easy handle per thread, set up once
-                     //     per case
+                     //     per case, with no User-Agent or Accept-Encoding
+  kSameRequest,      // raw libcurl as (2), on a handle of its own, sending the
+                     // library's request headers
   kFreshHandle,      // (3) raw libcurl, a new easy handle (so a new connection)
                      //     per call, given the CA bundle file
   kRawPool,          // (4) raw libcurl, a process-wide pool of multi handles,
@@ -35,8 +37,9 @@ class Caller {
   virtual void call() = 0;
 };
 
-// For kReusedHandle this sets up the calling thread's handle for the case:
-// that handle keeps its connections from one caller to the next.
+// For kReusedHandle and kSameRequest this sets up the calling thread's handle
+// of that contender for the case: that handle keeps its connections from one
+// caller to the next.
 std::unique_ptr<Caller> MakeCaller(Contender contender,
                                    const ExchangeCase& exchange);
 

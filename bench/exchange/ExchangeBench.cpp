@@ -1,9 +1,10 @@
 // The exchange benchmark: calls/s of Varnholt against raw libcurl with one
-// reused handle per thread, with a fresh handle per call and with a
-// process-wide pool of handles, and wrk as the loopback limit, all against
-// one nginx on loopback. The contenders take turns (1 2 3 wrk 1 2 3 wrk
-// ...) so that drift in the machine's speed touches them alike; the tables
-// show medians over the repetitions. Four groups of cases:
+// reused handle per thread (bare, and sending the library's headers), with
+// a fresh handle per call and with a process-wide pool of handles, and wrk
+// as the loopback limit, all against one nginx on loopback. The contenders
+// take turns (1 2 same 3 wrk 1 2 same 3 wrk ...) so that drift in the
+// machine's speed touches them alike; the tables show medians over the
+// repetitions. Four groups of cases:
 //
 //   keep-alive    long-lived threads, GET and POST, 1 and 8 threads
 //   new-thread    a new std::thread per call, 1 and 8 at a time
@@ -48,7 +49,8 @@ namespace {
 const int _mostThreads = 8;
 const std::chrono::duration<double> _warmUp(0.1);
 const std::vector<Contender> _keepAliveContenders = {
-    Contender::kVarnholt, Contender::kReusedHandle, Contender::kFreshHandle};
+    Contender::kVarnholt, Contender::kReusedHandle, Contender::kSameRequest,
+    Contender::kFreshHandle};
 // Where threads come and go or hosts are many.
 const std::vector<Contender> _poolContenders = {
     Contender::kVarnholt, Contender::kRawPool, Contender::kPerThreadDesign};
@@ -58,6 +60,7 @@ const std::vector<int> _hostCounts = {1, 8, 64};
 
 // The targets.
 const double _keepAliveRatio = 0.90;
+const double _sameRequestRatio = 0.95;  // 1/same, keep-alive
 const double _freshHttpsRatio = 100;
 const double _freshHttpRatio = 2.5;
 const double _firstCallMs = 5;
@@ -328,19 +331,21 @@ void PrintKeepAliveTable(const std::vector<ExchangeCase>& cases,
       "\nLong-lived threads. Calls/s, median of %d runs of %.2f s each (wrk: "
       "%d s); ratios of the medians\n\n",
       options.repetitions, options.seconds, options.wrkSeconds);
-  std::printf("%-27s %12s %12s %10s %10s %6s %7s %6s\n", "case", "(1) Varnholt",
-              "(2) reused", "(3) fresh", "wrk", "1/2", "1/3", "1/wrk");
+  std::printf("%-27s %12s %12s %12s %10s %10s %6s %6s %7s %6s\n", "case",
+              "(1) Varnholt", "(2) reused", "same request", "(3) fresh", "wrk",
+              "1/2", "1/same", "1/3", "1/wrk");
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const CaseResult& result = results[index];
     const double ours = result.median(Contender::kVarnholt);
     const double reused = result.median(Contender::kReusedHandle);
+    const double same = result.median(Contender::kSameRequest);
     const double fresh = result.median(Contender::kFreshHandle);
     const double wrk = Median(result.wrkRates);
-    std::printf("%-27s %12.0f %12.0f %10.1f %10s %6s %7s %6s\n",
-                cases[index].label.c_str(), ours, reused, fresh,
+    std::printf("%-27s %12.0f %12.0f %12.0f %10.1f %10s %6s %6s %7s %6s\n",
+                cases[index].label.c_str(), ours, reused, same, fresh,
                 wrk > 0 ? std::to_string(static_cast<long>(wrk)).c_str() : "-",
-                Ratio(ours, reused).c_str(), Ratio(ours, fresh).c_str(),
-                Ratio(ours, wrk).c_str());
+                Ratio(ours, reused).c_str(), Ratio(ours, same).c_str(),
+                Ratio(ours, fresh).c_str(), Ratio(ours, wrk).c_str());
   }
   std::fflush(stdout);
 }
@@ -563,6 +568,9 @@ void RunKeepAlive(WorkerPool& pool, const LoopbackNginx& nginx,
     checks.push_back({exchange.label + ": 1/2 keep-alive",
                       ours / result.median(Contender::kReusedHandle),
                       _keepAliveRatio, true});
+    checks.push_back({exchange.label + ": 1/same keep-alive",
+                      ours / result.median(Contender::kSameRequest),
+                      _sameRequestRatio, true});
     checks.push_back({exchange.label + ": 1/3 fresh connections",
                       ours / result.median(Contender::kFreshHandle),
                       exchange.https ? _freshHttpsRatio : _freshHttpRatio,
