@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/PlatformException.h"
 #include "platform/posix/CurlOption.h"
@@ -23,10 +24,6 @@ namespace {
 struct Locations {
   std::string file;
   std::string directory;
-
-  bool operator==(const Locations& other) const {
-    return file == other.file && directory == other.directory;
-  }
 };
 
 // libcurl's built-in locations, as the library it runs on reports them.
@@ -53,8 +50,24 @@ const Locations& BuiltInLocations() {
   return builtIn;
 }
 
-Locations CurrentLocations() {
-  Locations locations = BuiltInLocations();
+// The locations that a connection made now would use: the environment's
+// where it names them, else libcurl's own. Views, so that the common case,
+// the same locations as the last call's, copies nothing.
+struct LocationsInUse {
+  std::string_view file;
+  std::string_view directory;
+
+  bool operator==(const Locations& other) const {
+    return file == other.file && directory == other.directory;
+  }
+  Locations copy() const {
+    return Locations{std::string(file), std::string(directory)};
+  }
+};
+
+LocationsInUse CurrentLocations() {
+  const Locations& builtIn = BuiltInLocations();
+  LocationsInUse locations{builtIn.file, builtIn.directory};
   const char* file = std::getenv("SSL_CERT_FILE");
   if (file != nullptr && *file != '\0') locations.file = file;
   const char* directory = std::getenv("SSL_CERT_DIR");
@@ -162,7 +175,7 @@ TrustStore TrustStore::Current() {
   static unsigned currentForkGeneration = 0;
   static std::atomic<unsigned> generation{0};
 
-  Locations locations = CurrentLocations();
+  const LocationsInUse locations = CurrentLocations();
   const unsigned forkGeneration = ForkGeneration();
   // Each thread keeps the store it used last: while no thread has made a
   // new one and this thread's locations are the same, no lock is taken.
@@ -170,13 +183,13 @@ TrustStore TrustStore::Current() {
   if (last != nullptr && last->store.shared_ &&
       last->store.generation_ == generation.load() &&
       last->forkGeneration == forkGeneration &&
-      last->store.shared_->locations == locations) {
+      locations == last->store.shared_->locations) {
     return last->store;
   }
   const std::lock_guard<std::mutex> lock(_currentMutex);
-  if (!current || !(current->locations == locations) ||
+  if (!current || !(locations == current->locations) ||
       currentForkGeneration != forkGeneration) {
-    current = std::make_shared<Shared>(std::move(locations));
+    current = std::make_shared<Shared>(locations.copy());
     currentForkGeneration = forkGeneration;
     generation.fetch_add(1);
   }
