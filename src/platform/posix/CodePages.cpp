@@ -66,7 +66,9 @@ const LoadedCodeset* FindLoaded(std::string_view name,
 
 // The system's codeset (see SystemEncoding).
 const std::string& SystemCodeset() {
-  static const std::string utf8 = kUtf8;
+  // Never destroyed, as the list: a call from an atexit handler may come
+  // after the static objects are gone.
+  static const std::string& utf8 = *new std::string(kUtf8);
   const std::string_view name = EnvironmentLocaleName();
   if (IsCOrPosix(name)) return utf8;
   const char* path = std::getenv("LOCPATH");
