@@ -5,6 +5,8 @@
 #   CheckExports FILE   fails, saying what FILE exports, unless it exports
 #                       exactly those operations; a name ending in .dll is
 #                       read with the mingw-w64 objdump, any other with nm
+#   CheckCExports FILE  the same for the C library, libvarnholt-c.so or
+#                       VarnholtC.dll: exactly the functions of varnholt_c.h
 
 # The operations, demangled, one a line; the two overloads of
 # doHttpRequestResponse differ only in their parameter lists, which
@@ -44,4 +46,24 @@ CheckExports() {
   fi
   echo "$(basename "$file") exports exactly:"
   echo "$names"
+}
+
+# The functions of the C interface, varnholt_c.h.
+_ExpectedCFunctions() {
+  printf '%s\n' varnholt_free varnholt_request | LC_ALL=C sort
+}
+
+CheckCExports() {
+  local file=$1 exported expected
+  exported=$(_ExportedNames "$file") || return 1
+  expected=$(_ExpectedCFunctions)
+  if [[ $exported != "$expected" ]]; then
+    echo "export check: $file exports" >&2
+    echo "$exported" >&2
+    echo "export check: expected exactly the functions of varnholt_c.h:" >&2
+    echo "$expected" >&2
+    return 1
+  fi
+  echo "$(basename "$file") exports exactly:"
+  echo "$exported"
 }
