@@ -5,10 +5,16 @@
 #   lib/libVarnholt.dll.a                     the import library
 #   include/Varnholt.h                        the header
 #   lib/cmake/Varnholt/, lib/pkgconfig/       the CMake package, varnholt.pc
+#   bin/VarnholtC.dll                         the C library
+#   lib/libVarnholtC.dll.a, lib/VarnholtC.lib its import libraries, for
+#                                             mingw-w64 and for MSVC's linker
+#   include/varnholt_c.h, include/VarnholtC.hpp  its header, the C++ wrapper
+#   lib/cmake/VarnholtC/, lib/pkgconfig/      its CMake package, varnholt-c.pc
 #   LICENSE, share/doc/varnholt/copyright     the licence (SPDX: MIT)
 #
-# The archive is unpacked anywhere; the CMake package and varnholt.pc find
-# their prefix from their own place. Included from cmake/Packaging.cmake.
+# The archive is unpacked anywhere; the CMake packages and the pkg-config
+# files find their prefix from their own place. Included from
+# cmake/Packaging.cmake.
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT runtime)
 install(FILES ${VARNHOLT_PACKAGE_DOC_DIR}/copyright
@@ -22,5 +28,7 @@ else()
   set(VARNHOLT_WINDOWS_FLAVOUR win32)
 endif()
 set(CPACK_PACKAGE_FILE_NAME varnholt-${PROJECT_VERSION}-${VARNHOLT_WINDOWS_FLAVOUR})
-set(CPACK_COMPONENTS_ALL ${VARNHOLT_PACKAGED_COMPONENTS})
+# One archive for everything: the C library's components too, which Linux
+# packages on their own.
+set(CPACK_COMPONENTS_ALL ${VARNHOLT_PACKAGED_COMPONENTS} c_runtime c_development)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
