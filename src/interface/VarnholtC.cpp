@@ -65,14 +65,14 @@ int CheckInputs(const char* method, const char* url,
   }
   for (std::size_t pair = 0; pair < header_count; ++pair) {
     if (header_pairs[2 * pair] == nullptr) {
-      return Refuse("the name of header pair " + std::to_string(pair) +
-                        " is NULL",
-                    error);
+      return Refuse(
+          "the name of header pair " + std::to_string(pair) + " is NULL",
+          error);
     }
     if (header_pairs[2 * pair + 1] == nullptr) {
-      return Refuse("the value of header pair " + std::to_string(pair) +
-                        " is NULL",
-                    error);
+      return Refuse(
+          "the value of header pair " + std::to_string(pair) + " is NULL",
+          error);
     }
   }
   if (body == nullptr && body_len > 0) {
@@ -98,8 +98,8 @@ extern "C" int varnholt_request(const char* method, const char* url,
   *status = 0;
   *response = nullptr;
   *response_len = 0;
-  const int checked = CheckInputs(method, url, header_pairs, header_count,
-                                  body, body_len, error);
+  const int checked = CheckInputs(method, url, header_pairs, header_count, body,
+                                  body_len, error);
   if (checked != VARNHOLT_OK) return checked;
 
   try {
