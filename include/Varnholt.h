@@ -72,7 +72,9 @@
 //   response's header block has ended and a response with two different
 //   Content-Length values.
 // - Linking: standard-library objects cross this interface, so callers must
-//   be built against the same C++ standard library as the library.
+//   be built against the same C++ standard library as the library. Others
+//   (MSVC, libc++, C, a foreign-function interface) make the same call
+//   through the C library: varnholt_c.h, or VarnholtC.hpp over it.
 
 #ifndef VARNHOLT_H_
 #define VARNHOLT_H_

@@ -6,10 +6,12 @@
 //
 //   try {
 //     std::pair<int, std::string> reply = varnholt::doHttpRequestResponse(
-//         "GET", "https://api.example.com/items", {{"Accept", "application/json"}});
+//         "GET", "https://api.example.com/items", {{"Accept",
+//         "application/json"}});
 //     if (reply.first == 200) use(reply.second);
 //   } catch (const varnholt::Failure& failure) {
-//     report(failure.what());  // e.g. "Http Request: Could not resolve host: ..."
+//     report(failure.what());  // e.g. "Http Request: Could not resolve host:
+//     ..."
 //   }
 //
 // The parameters, the result and the failure texts are those of
@@ -121,9 +123,8 @@ inline std::pair<int, std::string> doHttpRequestResponse(
   std::size_t responseLength = 0;
   char* error = nullptr;
   const int code = varnholt_request(
-      arguments.method(), url.c_str(), arguments.pairs(),
-      arguments.pairCount(), body.data(), body.size(), &status, &response,
-      &responseLength, &error);
+      arguments.method(), url.c_str(), arguments.pairs(), arguments.pairCount(),
+      body.data(), body.size(), &status, &response, &responseLength, &error);
   const c_interface::HandedOut responseText(response);
   const c_interface::HandedOut errorText(error);
   if (code == VARNHOLT_OK) {

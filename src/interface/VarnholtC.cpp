@@ -37,20 +37,16 @@ int Fail(int code, const char* text, char** error) noexcept {
 
 // The failure texts of VARNHOLT_BAD_ARGUMENT, which say what is wrong with
 // which argument.
-int Refuse(const std::string& problem, char** error) noexcept {
-  try {
-    return Fail(VARNHOLT_BAD_ARGUMENT, ("Http Request: " + problem).c_str(),
-                error);
-  } catch (...) {
-    return VARNHOLT_NO_MEMORY;
-  }
+int Refuse(const std::string& problem, char** error) {
+  return Fail(VARNHOLT_BAD_ARGUMENT, ("Http Request: " + problem).c_str(),
+              error);
 }
 
 // Whether the pairs and the body can be read as the C interface describes
 // them; where not, says which argument is at fault.
 int CheckInputs(const char* method, const char* url,
                 const char* const* header_pairs, std::size_t header_count,
-                const char* body, std::size_t body_len, char** error) noexcept {
+                const char* body, std::size_t body_len, char** error) {
   if (method == nullptr) return Refuse("method is NULL", error);
   if (url == nullptr) return Refuse("url is NULL", error);
   if (header_count > 0 && header_pairs == nullptr) {
@@ -65,14 +61,14 @@ int CheckInputs(const char* method, const char* url,
   }
   for (std::size_t pair = 0; pair < header_count; ++pair) {
     if (header_pairs[2 * pair] == nullptr) {
-      return Refuse("the name of header pair " + std::to_string(pair) +
-                        " is NULL",
-                    error);
+      return Refuse(
+          "the name of header pair " + std::to_string(pair) + " is NULL",
+          error);
     }
     if (header_pairs[2 * pair + 1] == nullptr) {
-      return Refuse("the value of header pair " + std::to_string(pair) +
-                        " is NULL",
-                    error);
+      return Refuse(
+          "the value of header pair " + std::to_string(pair) + " is NULL",
+          error);
     }
   }
   if (body == nullptr && body_len > 0) {
@@ -92,17 +88,18 @@ extern "C" int varnholt_request(const char* method, const char* url,
                                 char** error) {
   if (error == nullptr) return VARNHOLT_BAD_ARGUMENT;
   *error = nullptr;
-  if (status == nullptr) return Refuse("status is NULL", error);
-  if (response == nullptr) return Refuse("response is NULL", error);
-  if (response_len == nullptr) return Refuse("response_len is NULL", error);
-  *status = 0;
-  *response = nullptr;
-  *response_len = 0;
-  const int checked = CheckInputs(method, url, header_pairs, header_count,
-                                  body, body_len, error);
-  if (checked != VARNHOLT_OK) return checked;
-
+  // Naming a bad argument takes memory too: it is inside the try.
   try {
+    if (status == nullptr) return Refuse("status is NULL", error);
+    if (response == nullptr) return Refuse("response is NULL", error);
+    if (response_len == nullptr) return Refuse("response_len is NULL", error);
+    *status = 0;
+    *response = nullptr;
+    *response_len = 0;
+    const int checked = CheckInputs(method, url, header_pairs, header_count,
+                                    body, body_len, error);
+    if (checked != VARNHOLT_OK) return checked;
+
     std::map<std::string, std::string> headers;
     for (std::size_t pair = 0; pair < header_count; ++pair) {
       headers[header_pairs[2 * pair]] = header_pairs[2 * pair + 1];
