@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,52 +19,10 @@ const char* const kUsage =
     "                [--noproxy LIST] URL\n"
     "       varnholt --help | --version\n";
 
-const char* const kOptions =
-    "Sends one HTTP(S) request through the Varnholt library and writes the\n"
-    "response body to stdout. Short options may be combined (-sS) and take\n"
-    "their value attached (-XPOST); long ones also as --name=value.\n"
-    "\n"
-    "The request:\n"
-    "  -X, --request METHOD    POST, GET or DELETE (default GET, or POST with\n"
-    "                          -d or --json); GET and DELETE take no body\n"
-    "  -H, --header HEADER     a request header 'Name: value'; may be\n"
-    "                          repeated, of a name given twice the last value\n"
-    "                          wins, and it replaces the header of -A, -u or\n"
-    "                          --json\n"
-    "  -d, --data DATA         the request body, sent with POST as\n"
-    "                          application/json; @FILE reads it from FILE,\n"
-    "                          @- from stdin\n"
-    "      --json DATA         the same, and the header\n"
-    "                          Accept: application/json\n"
-    "  -A, --user-agent AGENT  the User-Agent header\n"
-    "  -u, --user USER:PASSWORD\n"
-    "                          the header Authorization: Basic (Base64 of\n"
-    "                          USER:PASSWORD)\n"
-    "      --cacert FILE       trust the CA certificates in FILE (sets\n"
-    "                          SSL_CERT_FILE for the call)\n"
-    "  -x, --proxy URL         send through this proxy, or through none if ''\n"
-    "                          (sets http_proxy and https_proxy for the call)\n"
-    "      --noproxy LIST      hosts to reach without a proxy, comma-\n"
-    "                          separated, '*' for all (sets no_proxy for the\n"
-    "                          call)\n"
-    "\n"
-    "The output:\n"
-    "  -o, --output FILE       write the response to FILE instead of stdout\n"
-    "  -i, --include           write the status line 'HTTP CODE' before the\n"
-    "                          body\n"
-    "  -w, --write-out FORMAT  write FORMAT to stdout at the end, with\n"
-    "                          %{http_code} (also %{response_code}),\n"
-    "                          %{size_download}, %%, \\n, \\r, \\t and \\\\\n"
-    "  -s, --silent            write neither the status line nor failure\n"
-    "                          texts to stderr\n"
-    "  -S, --show-error        with -s: write the failure texts all the same\n"
-    "  -f, --fail              when the status is 400 or more: write no\n"
-    "                          body, exit with 22\n"
-    "      --fail-with-body    when the status is 400 or more: write the\n"
-    "                          body, exit with 22\n"
-    "  -h, --help              show this text\n"
-    "  -V, --version           show the version\n"
-    "\n"
+namespace {
+
+// What --help says after the options.
+constexpr char kHelpNotes[] =
     "Unless -s is given, the status code goes to stderr as a line\n"
     "'status: CODE'. The library converts the text it sends and receives\n"
     "(see TEXT in varnholt(1)): a body is written as the locale's text, not\n"
@@ -79,40 +39,6 @@ const char* const kOptions =
     "      more\n"
     "  23  the response could not be written (to FILE or stdout, e.g. a\n"
     "      closed pipe)\n";
-
-namespace {
-
-// The long options without a short form.
-enum LongOnly : int {
-  kJson = 256,
-  kFailWithBody,
-  kCaCert,
-  kNoProxy,
-};
-
-constexpr char kShortOptions[] = "X:H:d:ifsSo:w:A:u:x:hV";
-
-const struct option _longOptions[] = {
-    {"request", required_argument, nullptr, 'X'},
-    {"header", required_argument, nullptr, 'H'},
-    {"data", required_argument, nullptr, 'd'},
-    {"json", required_argument, nullptr, kJson},
-    {"user-agent", required_argument, nullptr, 'A'},
-    {"user", required_argument, nullptr, 'u'},
-    {"cacert", required_argument, nullptr, kCaCert},
-    {"proxy", required_argument, nullptr, 'x'},
-    {"noproxy", required_argument, nullptr, kNoProxy},
-    {"output", required_argument, nullptr, 'o'},
-    {"include", no_argument, nullptr, 'i'},
-    {"write-out", required_argument, nullptr, 'w'},
-    {"silent", no_argument, nullptr, 's'},
-    {"show-error", no_argument, nullptr, 'S'},
-    {"fail", no_argument, nullptr, 'f'},
-    {"fail-with-body", no_argument, nullptr, kFailWithBody},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
 
 // Splits "Name: value" at the first colon; blanks right after it are dropped.
 std::pair<std::string, std::string> ParseHeader(const std::string& line) {
@@ -157,9 +83,9 @@ void RefuseOnWindows([[maybe_unused]] const char* option,
 #endif
 }
 
-}  // namespace
-
-CommandLine ParseCommandLine(int argc, char** argv) {
+// What the options have said so far; the checks between options come when
+// all are read.
+struct Reading {
   CommandLine commandLine;
   std::optional<std::string> userAgent;
   std::optional<std::string> user;
@@ -168,128 +94,310 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool failWithBodyGiven = false;
   bool outputGiven = false;
   bool methodGiven = false;
+};
+
+// What an option does with its value ("" for an option without one).
+using Apply = void (*)(Reading& reading, const std::string& value);
+
+// One option of the tool: its names, its value's name in --help (nullptr
+// for an option without a value), its --help text, and what it sets.
+struct Option {
+  char shortName;  // '\0' for a long option alone
+  const char* longName;
+  const char* valueName;
+  const char* help;
+  Apply apply;
+};
+
+void ReadBody(Reading& reading, const std::string& value, bool json) {
+  if (reading.commandLine.bodyGiven) {
+    throw UsageError("only one -d or --json may be given");
+  }
+  reading.commandLine.bodySource = value;
+  reading.commandLine.bodyGiven = true;
+  reading.json = json;
+}
+
+// The options, in the order --help lists them, under two headings: those
+// of the request, then, from -o on, those of the output.
+const Option _options[] = {
+    {'X', "request", "METHOD",
+     "POST, GET or DELETE (default GET, or POST with -d or --json); GET and "
+     "DELETE take no body",
+     [](Reading& reading, const std::string& value) {
+       reading.commandLine.method = value;
+       reading.methodGiven = true;
+     }},
+    {'H', "header", "HEADER",
+     "a request header 'Name: value'; may be repeated, of a name given twice "
+     "the last value wins, and it replaces the header of -A, -u or --json",
+     [](Reading& reading, const std::string& value) {
+       std::pair<std::string, std::string> header = ParseHeader(value);
+       reading.commandLine.headers[header.first] = std::move(header.second);
+     }},
+    {'d', "data", "DATA",
+     "the request body, sent with POST as application/json; @FILE reads it "
+     "from FILE, @- from stdin",
+     [](Reading& reading, const std::string& value) {
+       ReadBody(reading, value, false);
+     }},
+    {'\0', "json", "DATA", "the same, and the header Accept: application/json",
+     [](Reading& reading, const std::string& value) {
+       ReadBody(reading, value, true);
+     }},
+    {'A', "user-agent", "AGENT", "the User-Agent header",
+     [](Reading& reading, const std::string& value) {
+       reading.userAgent = value;
+     }},
+    {'u', "user", "USER:PASSWORD",
+     "the header Authorization: Basic (Base64 of USER:PASSWORD)",
+     [](Reading& reading, const std::string& value) {
+       if (value.find(':') == std::string::npos) {
+         throw UsageError(
+             "-u needs USER:PASSWORD (the tool does not ask for a password)");
+       }
+       reading.user = value;
+     }},
+    {'\0', "cacert", "FILE",
+     "trust the CA certificates in FILE (sets SSL_CERT_FILE for the call)",
+     [](Reading& reading, const std::string& value) {
+       RefuseOnWindows("--cacert", "the library uses the system's trust store");
+       if (value.empty()) throw UsageError("--cacert needs a file name");
+       reading.commandLine.caCertFile = value;
+     }},
+    {'x', "proxy", "URL",
+     "send through this proxy, or through none if '' (sets http_proxy and "
+     "https_proxy for the call)",
+     [](Reading& reading, const std::string& value) {
+       RefuseOnWindows("-x", "the library uses the system's proxy settings");
+       reading.commandLine.proxy = value;
+     }},
+    {'\0', "noproxy", "LIST",
+     "hosts to reach without a proxy, comma-separated, '*' for all (sets "
+     "no_proxy for the call)",
+     [](Reading& reading, const std::string& value) {
+       RefuseOnWindows("--noproxy",
+                       "the library uses the system's proxy settings");
+       reading.commandLine.noProxy = value;
+     }},
+    {'o', "output", "FILE", "write the response to FILE instead of stdout",
+     [](Reading& reading, const std::string& value) {
+       if (reading.outputGiven) throw UsageError("only one -o may be given");
+       reading.commandLine.outputPath = value;
+       reading.outputGiven = true;
+     }},
+    {'i', "include", nullptr,
+     "write the status line 'HTTP CODE' before the body",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.includeStatus = true;
+     }},
+    {'w', "write-out", "FORMAT",
+     "write FORMAT to stdout at the end, with %{http_code} (also "
+     "%{response_code}), %{size_download}, %%, \\n, \\r, \\t and \\\\",
+     [](Reading& reading, const std::string& value) {
+       if (!value.empty() && value[0] == '@') {
+         throw UsageError("-w @FILE is not supported; give the format itself");
+       }
+       try {
+         reading.commandLine.writeOut = WriteOut::Parse(value);
+       } catch (const WriteOutError& error) {
+         throw UsageError(error.what());
+       }
+     }},
+    {'s', "silent", nullptr,
+     "write neither the status line nor failure texts to stderr",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.silent = true;
+     }},
+    {'S', "show-error", nullptr,
+     "with -s: write the failure texts all the same",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.showError = true;
+     }},
+    {'f', "fail", nullptr,
+     "when the status is 400 or more: write no body, exit with 22",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.failGiven = true;
+     }},
+    {'\0', "fail-with-body", nullptr,
+     "when the status is 400 or more: write the body, exit with 22",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.failWithBodyGiven = true;
+     }},
+    {'h', "help", nullptr, "show this text",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.action = Action::kShowHelp;
+     }},
+    {'V', "version", nullptr, "show the version",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.action = Action::kShowVersion;
+     }},
+};
+
+// The option that --help's output heading starts at.
+constexpr char kFirstOutputOption[] = "output";
+
+// getopt_long's value for the option at `index` of _options: its short
+// name, or past every character for a long option alone.
+int OptionValue(std::size_t index) {
+  const char shortName = _options[index].shortName;
+  return shortName != '\0' ? static_cast<unsigned char>(shortName)
+                           : 256 + static_cast<int>(index);
+}
+
+// The index in _options of getopt_long's value, or -1 for '?' and others.
+int OptionIndex(int value) {
+  for (std::size_t index = 0; index < std::size(_options); ++index) {
+    if (OptionValue(index) == value) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+// getopt_long's tables, made from _options.
+struct GetoptTables {
+  std::string shortOptions;
+  std::vector<struct option> longOptions;
+};
+
+GetoptTables MakeGetoptTables() {
+  GetoptTables tables;
+  for (std::size_t index = 0; index < std::size(_options); ++index) {
+    const Option& option = _options[index];
+    if (option.shortName != '\0') {
+      tables.shortOptions += option.shortName;
+      if (option.valueName != nullptr) tables.shortOptions += ':';
+    }
+    tables.longOptions.push_back(
+        {option.longName,
+         option.valueName != nullptr ? required_argument : no_argument, nullptr,
+         OptionValue(index)});
+  }
+  tables.longOptions.push_back({nullptr, 0, nullptr, 0});
+  return tables;
+}
+
+// Appends `text` to `out`, its words wrapped into lines of at most kWidth
+// columns that start at column kHelpColumn.
+constexpr std::size_t kHelpColumn = 26;
+constexpr std::size_t kWidth = 72;
+
+void AppendWrapped(const std::string& text, std::size_t column,
+                   std::string& out) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t length = end - start;
+    if (column > kHelpColumn && column + 1 + length > kWidth) {
+      out += '\n';
+      out.append(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (column > kHelpColumn) {
+      out += ' ';
+      ++column;
+    }
+    out.append(text, start, length);
+    column += length;
+    start = end + 1;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string OptionsHelp() {
+  std::string help =
+      "Sends one HTTP(S) request through the Varnholt library and writes the\n"
+      "response body to stdout. Short options may be combined (-sS) and take\n"
+      "their value attached (-XPOST); long ones also as --name=value.\n"
+      "\n"
+      "The request:\n";
+  for (const Option& option : _options) {
+    if (std::string_view(option.longName) == kFirstOutputOption) {
+      help += "\nThe output:\n";
+    }
+    std::string names = option.shortName != '\0'
+                            ? std::string("  -") + option.shortName + ", --"
+                            : std::string("      --");
+    names += option.longName;
+    if (option.valueName != nullptr) {
+      names += ' ';
+      names += option.valueName;
+    }
+    help += names;
+    if (names.size() + 2 > kHelpColumn) {
+      help += '\n';
+      help.append(kHelpColumn, ' ');
+    } else {
+      help.append(kHelpColumn - names.size(), ' ');
+    }
+    AppendWrapped(option.help, kHelpColumn, help);
+  }
+  return help + "\n" + kHelpNotes;
+}
+
+std::vector<OptionNames> AllOptionNames() {
+  std::vector<OptionNames> names;
+  for (const Option& option : _options) {
+    names.push_back({option.shortName, option.longName});
+  }
+  return names;
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  Reading reading;
+  const GetoptTables tables = MakeGetoptTables();
 
   // getopt names the program after argv[0] in its messages, and may reorder
-  // the arguments (options first): it gets a copy.
+  // the arguments (options first): it gets a copy. An optind of 0 makes it
+  // start afresh, as glibc's and mingw-w64's getopt do.
   static char programName[] = "varnholt";
   std::vector<char*> arguments(argv, argv + argc);
   if (!arguments.empty()) arguments[0] = programName;
   arguments.push_back(nullptr);
   opterr = 1;
-  int option = 0;
-  while ((option = getopt_long(argc, arguments.data(), kShortOptions,
-                               _longOptions, nullptr)) != -1) {
-    const std::string value = optarg != nullptr ? optarg : "";
-    switch (option) {
-      case 'X':
-        commandLine.method = value;
-        methodGiven = true;
-        break;
-      case 'H': {
-        std::pair<std::string, std::string> header = ParseHeader(value);
-        commandLine.headers[header.first] = std::move(header.second);
-        break;
-      }
-      case 'd':
-      case kJson:
-        if (commandLine.bodyGiven) {
-          throw UsageError("only one -d or --json may be given");
-        }
-        commandLine.bodySource = value;
-        commandLine.bodyGiven = true;
-        json = option == kJson;
-        break;
-      case 'A':
-        userAgent = value;
-        break;
-      case 'u':
-        if (value.find(':') == std::string::npos) {
-          throw UsageError(
-              "-u needs USER:PASSWORD (the tool does not ask for a password)");
-        }
-        user = value;
-        break;
-      case kCaCert:
-        RefuseOnWindows("--cacert",
-                        "the library uses the system's trust store");
-        if (value.empty()) throw UsageError("--cacert needs a file name");
-        commandLine.caCertFile = value;
-        break;
-      case 'x':
-        RefuseOnWindows("-x", "the library uses the system's proxy settings");
-        commandLine.proxy = value;
-        break;
-      case kNoProxy:
-        RefuseOnWindows("--noproxy",
-                        "the library uses the system's proxy settings");
-        commandLine.noProxy = value;
-        break;
-      case 'o':
-        if (outputGiven) throw UsageError("only one -o may be given");
-        commandLine.outputPath = value;
-        outputGiven = true;
-        break;
-      case 'i':
-        commandLine.includeStatus = true;
-        break;
-      case 'w':
-        if (!value.empty() && value[0] == '@') {
-          throw UsageError("-w @FILE is not supported; give the format itself");
-        }
-        try {
-          commandLine.writeOut = WriteOut::Parse(value);
-        } catch (const WriteOutError& error) {
-          throw UsageError(error.what());
-        }
-        break;
-      case 's':
-        commandLine.silent = true;
-        break;
-      case 'S':
-        commandLine.showError = true;
-        break;
-      case 'f':
-        failGiven = true;
-        break;
-      case kFailWithBody:
-        failWithBodyGiven = true;
-        break;
-      case 'h':
-        commandLine.action = Action::kShowHelp;
-        return commandLine;
-      case 'V':
-        commandLine.action = Action::kShowVersion;
-        return commandLine;
-      default:  // '?': getopt has written why
-        throw UsageError("");
+  optind = 0;
+  int value = 0;
+  while (
+      (value = getopt_long(argc, arguments.data(), tables.shortOptions.c_str(),
+                           tables.longOptions.data(), nullptr)) != -1) {
+    const int index = OptionIndex(value);
+    if (index < 0) throw UsageError("");  // '?': getopt has written why
+    _options[index].apply(reading, optarg != nullptr ? optarg : "");
+    // --help and --version end the reading.
+    if (reading.commandLine.action != Action::kExchange) {
+      return reading.commandLine;
     }
   }
+  CommandLine& commandLine = reading.commandLine;
 
   if (optind >= argc) throw UsageError("a URL is required");
   if (argc - optind > 1) throw UsageError("only one URL may be given");
   commandLine.url = arguments[static_cast<std::size_t>(optind)];
 
-  if (failGiven && failWithBodyGiven) {
+  if (reading.failGiven && reading.failWithBodyGiven) {
     throw UsageError("--fail and --fail-with-body exclude each other");
   }
-  if (failGiven) commandLine.failMode = FailMode::kWithoutBody;
-  if (failWithBodyGiven) commandLine.failMode = FailMode::kWithBody;
+  if (reading.failGiven) commandLine.failMode = FailMode::kWithoutBody;
+  if (reading.failWithBodyGiven) commandLine.failMode = FailMode::kWithBody;
 
-  if (!methodGiven) {
+  if (!reading.methodGiven) {
     commandLine.method = commandLine.bodyGiven ? "POST" : "GET";
   } else if (commandLine.bodyGiven &&
              (commandLine.method == "GET" || commandLine.method == "DELETE")) {
-    throw UsageError(std::string(json ? "--json" : "-d") +
+    throw UsageError(std::string(reading.json ? "--json" : "-d") +
                      " gives a body, which a " + commandLine.method +
                      " request does not send; use -X POST or leave -X out");
   }
 
-  if (userAgent) AddUnlessGiven(commandLine.headers, "User-Agent", *userAgent);
-  if (user) {
-    AddUnlessGiven(commandLine.headers, "Authorization",
-                   "Basic " + EncodeBase64(*user));
+  if (reading.userAgent) {
+    AddUnlessGiven(commandLine.headers, "User-Agent", *reading.userAgent);
   }
-  if (json) {
+  if (reading.user) {
+    AddUnlessGiven(commandLine.headers, "Authorization",
+                   "Basic " + EncodeBase64(*reading.user));
+  }
+  if (reading.json) {
     AddUnlessGiven(commandLine.headers, "Accept", "application/json");
   }
   return commandLine;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "WriteOut.h"
 
@@ -52,13 +53,22 @@ class UsageError : public std::runtime_error {
 // be combined (-sS) and take their value attached (-XPOST) or as the next
 // argument, long ones as --name=value or --name value, in any order with the
 // URL, "--" ending the options. --help and --version end the reading, so
-// they win over anything after them. Uses getopt's global state, so it is
-// called once per process. Throws UsageError.
+// they win over anything after them. Uses getopt's global state, so no two
+// threads may call it at once. Throws UsageError.
 CommandLine ParseCommandLine(int argc, char** argv);
 
-// The usage lines and the description of every option, for --help.
+// The usage lines, for --help and usage errors.
 extern const char* const kUsage;
-extern const char* const kOptions;
+// The rest of --help: every option, with its description, from the table of
+// options in CommandLine.cpp, and the exit statuses.
+std::string OptionsHelp();
+
+// The names of every option: its short name ('\0' for none) and long name.
+struct OptionNames {
+  char shortName;
+  const char* longName;
+};
+std::vector<OptionNames> AllOptionNames();
 
 }  // namespace varnholt::tool
 

@@ -4,7 +4,7 @@
 // The response body goes to stdout or the -o file (after a line "HTTP CODE"
 // with -i), the status code to stderr as a line "status: CODE" (not with
 // -s), the -w text to stdout at the end. The exit statuses are listed in
-// kOptions (CommandLine.cpp) and in the man page.
+// --help (CommandLine.cpp) and in the man page.
 
 #include <Varnholt.h>
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   switch (commandLine.action) {
     case Action::kShowHelp:
       return Show(std::string(varnholt::tool::kUsage) + '\n' +
-                  varnholt::tool::kOptions);
+                  varnholt::tool::OptionsHelp());
     case Action::kShowVersion:
       return Show(std::string("varnholt ") + VARNHOLT_VERSION + '\n');
     case Action::kExchange:

@@ -106,27 +106,28 @@ _ToolClosedPipeCase() {
   _tool_failures=$((_tool_failures + 1))
 }
 
-# Every option must be described by --help and by the man page next to the
-# tool (../share/man/man1/varnholt.1.gz, as installed and as packaged).
+# Every option that --help lists must be described by the man page next to
+# the tool (../share/man/man1/varnholt.1.gz, as installed and as packaged).
+# The unit test of the command line checks the table of options against the
+# sources of --help, the man page and the README.
 _ToolDocumentsEveryOption() {
-  local options=(-X --request -H --header -d --data --json -A --user-agent
-    -u --user --cacert -x --proxy --noproxy -o --output -i --include
-    -w --write-out -s --silent -S --show-error -f --fail --fail-with-body
-    -h --help -V --version)
-  local help man_page manual option missing_help=() missing_man=()
+  local help man_page manual option options=() missing_man=()
   help=$("$_tool" --help) || { echo "FAILED: varnholt --help failed" >&2; _tool_failures=$((_tool_failures + 1)); return; }
+  # The options' lines of --help: "  -X, --request METHOD ..." or
+  # "      --json DATA ...".
+  mapfile -t options < <(sed -n 's/^  \(-[A-Za-z]\), \(--[a-z-]*\).*/\1\n\2/p
+    s/^      \(--[a-z-]*\).*/\1/p' <<<"$help")
   man_page=$(dirname "$_tool")/../share/man/man1/varnholt.1.gz
   manual=$(gzip -dc "$man_page" 2>/dev/null | sed 's/\\-/-/g') || manual=""
   for option in "${options[@]}"; do
-    [[ $help == *" $option"[,\ =]* ]] || missing_help+=("$option")
     [[ $manual == *"$option"* ]] || missing_man+=("$option")
   done
-  if ((${#missing_help[@]} == 0 && ${#missing_man[@]} == 0)) && [[ -n $manual ]]; then
-    echo "ok: varnholt --help and the man page describe every option"
+  if ((${#options[@]} > 0 && ${#missing_man[@]} == 0)) && [[ -n $manual ]]; then
+    echo "ok: the man page describes each of the ${#options[@]} options of varnholt --help"
     return 0
   fi
   [[ -n $manual ]] || missing_man=("(no man page)")
-  echo "FAILED: varnholt: not in --help: ${missing_help[*]:-}; not in $man_page: ${missing_man[*]:-}" >&2
+  echo "FAILED: varnholt: ${#options[@]} options in --help; not in $man_page: ${missing_man[*]:-}" >&2
   _tool_failures=$((_tool_failures + 1))
 }
 
