@@ -1,10 +1,17 @@
-# The export check: the library, libVarnholt.so or Varnholt.dll, exports the
-# four operations of class Varnholt and nothing else. Sourced by scripts/test
-# (the installed ELF library) and scripts/test-windows (the DLL).
+# The export checks: the library, libVarnholt.so or Varnholt.dll, exports the
+# four operations of class Varnholt and nothing else; the C interface's
+# library exports its C functions and nothing else. Sourced by scripts/test
+# (the installed ELF libraries) and scripts/test-windows (the DLLs).
 #
 #   CheckExports FILE   fails, saying what FILE exports, unless it exports
-#                       exactly those operations; a name ending in .dll is
-#                       read with the mingw-w64 objdump, any other with nm
+#                       exactly those operations
+#   CheckCExports FILE NAME...
+#                       fails, saying what FILE exports, unless it exports
+#                       exactly the C functions NAME... (in any order), e.g.
+#                       CheckCExports libvarnholt-c.so varnholt_free
+#                       varnholt_request
+# A name ending in .dll is read with the mingw-w64 objdump, any other with
+# nm.
 
 # The operations, demangled, one a line; the two overloads of
 # doHttpRequestResponse differ only in their parameter lists, which
@@ -44,4 +51,20 @@ CheckExports() {
   fi
   echo "$(basename "$file") exports exactly:"
   echo "$names"
+}
+
+CheckCExports() {
+  local file=$1 exported expected
+  shift
+  exported=$(_ExportedNames "$file") || return 1
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  if [[ $exported != "$expected" ]]; then
+    echo "export check: $file exports" >&2
+    echo "$exported" >&2
+    echo "export check: expected exactly these C functions:" >&2
+    echo "$expected" >&2
+    return 1
+  fi
+  echo "$(basename "$file") exports exactly:"
+  echo "$exported"
 }
