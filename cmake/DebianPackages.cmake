@@ -4,6 +4,10 @@
 #   libvarnholt-dev  development  the header, the CMake package, the
 #                                 pkg-config file, the libVarnholt.so link
 #   varnholt         tool         the varnholt command and its man page
+#   libvarnholt-c1   c_runtime    the C interface's library,
+#                                 libvarnholt-c.so.1
+#   libvarnholt-c-dev  c_development  its headers, CMake package and
+#                                 pkg-config file, the libvarnholt-c.so link
 #
 # scripts/package configures a build with the prefix /usr (so that the
 # library lands in Debian's multiarch directory), Debian's hardening flags
@@ -14,6 +18,8 @@ set(VARNHOLT_DEBIAN_REVISION 1)
 set(VARNHOLT_RUNTIME_PACKAGE libvarnholt${PROJECT_VERSION_MAJOR})
 set(VARNHOLT_DEVELOPMENT_PACKAGE libvarnholt-dev)
 set(VARNHOLT_TOOL_PACKAGE varnholt)
+set(VARNHOLT_C_RUNTIME_PACKAGE libvarnholt-c${PROJECT_VERSION_MAJOR})
+set(VARNHOLT_C_DEVELOPMENT_PACKAGE libvarnholt-c-dev)
 
 # Every Debian package carries the copyright file and a changelog in
 # /usr/share/doc/PACKAGE. They are installed for the packages only
@@ -21,7 +27,7 @@ set(VARNHOLT_TOOL_PACKAGE varnholt)
 # changelog's date is SOURCE_DATE_EPOCH's where it is set, so that two
 # builds of one commit make the same packages.
 string(TIMESTAMP VARNHOLT_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-# The runtime package has the dynamic loader's cache refreshed.
+# The two library packages have the dynamic loader's cache refreshed.
 file(WRITE ${VARNHOLT_PACKAGE_DOC_DIR}/triggers "activate-noawait ldconfig\n")
 file(WRITE ${VARNHOLT_PACKAGE_DOC_DIR}/changelog.Debian
 "varnholt (${PROJECT_VERSION}-${VARNHOLT_DEBIAN_REVISION}) unstable; urgency=medium
@@ -59,6 +65,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL ${VARNHOLT_PACKAGED_COMPONENTS})
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+set(CPACK_COMPONENT_C_RUNTIME_DEPENDS runtime)
+set(CPACK_COMPONENT_C_DEVELOPMENT_DEPENDS c_runtime)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -70,21 +78,27 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # (libcurl4, libssl3, libstdc++6, ...); the packages among themselves depend
 # on the same version of libvarnholt1, and on nothing else: the
 # development package needs no development files of libcurl or OpenSSL,
-# since the CMake package and varnholt.pc name none.
+# since the CMake package and varnholt.pc name none. In the same way
+# libvarnholt-c1 depends on libvarnholt1, and libvarnholt-c-dev on
+# libvarnholt-c1 alone: the C header stands on its own, and a C program
+# links libvarnholt-c only.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps runs in the staging directory of each component; the tool's
-# finds libVarnholt.so.1 in the runtime component's one beside it.
+# dpkg-shlibdeps runs in the staging directory of each component; the
+# tool's and the C library's find libVarnholt.so.1 in the runtime
+# component's one beside it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   ../runtime${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # What the DEB generator of CMake 3.25 cannot say is mended once the
-# packages are made (cmake/DebianPackageFixup.cmake): the library and its
-# development files are "Multi-Arch: same", and the library's ldconfig runs
-# from its trigger alone, without the postinst and postrm CPack writes.
-set(CPACK_VARNHOLT_MULTIARCH_SAME ${VARNHOLT_RUNTIME_PACKAGE} ${VARNHOLT_DEVELOPMENT_PACKAGE})
-set(CPACK_VARNHOLT_TRIGGER_ONLY ${VARNHOLT_RUNTIME_PACKAGE})
+# packages are made (cmake/DebianPackageFixup.cmake): the libraries and
+# their development files are "Multi-Arch: same", and the libraries' ldconfig
+# runs from their trigger alone, without the postinst and postrm CPack
+# writes.
+set(CPACK_VARNHOLT_MULTIARCH_SAME ${VARNHOLT_RUNTIME_PACKAGE} ${VARNHOLT_DEVELOPMENT_PACKAGE}
+  ${VARNHOLT_C_RUNTIME_PACKAGE} ${VARNHOLT_C_DEVELOPMENT_PACKAGE})
+set(CPACK_VARNHOLT_TRIGGER_ONLY ${VARNHOLT_RUNTIME_PACKAGE} ${VARNHOLT_C_RUNTIME_PACKAGE})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianPackageFixup.cmake)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${VARNHOLT_RUNTIME_PACKAGE})
@@ -121,3 +135,27 @@ The varnholt command sends one POST, GET or DELETE request through the
 Varnholt library, with headers and an optional JSON body given on the
 command line, from a file or from standard input, and writes the response
 body to standard output.")
+
+set(CPACK_DEBIAN_C_RUNTIME_PACKAGE_NAME ${VARNHOLT_C_RUNTIME_PACKAGE})
+set(CPACK_DEBIAN_C_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_C_RUNTIME_PACKAGE_CONTROL_EXTRA ${VARNHOLT_PACKAGE_DOC_DIR}/triggers)
+set(CPACK_DEBIAN_C_RUNTIME_DESCRIPTION
+"C interface to Varnholt, one HTTP(S) exchange
+Varnholt is a small C++ library that lets a native program make one
+blocking HTTP or HTTPS request to a JSON web service and get back the
+status code and the response body. Its C interface, the functions
+varnholt_request and varnholt_free, serves programs in C, C++ programs
+built with another compiler or standard library than the library, and
+other languages through their foreign function interfaces.
+This package contains the shared library.")
+
+set(CPACK_DEBIAN_C_DEVELOPMENT_PACKAGE_NAME ${VARNHOLT_C_DEVELOPMENT_PACKAGE})
+set(CPACK_DEBIAN_C_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_C_DEVELOPMENT_DESCRIPTION
+"development files for Varnholt's C interface
+Varnholt is a small C++ library that lets a native program make one
+blocking HTTP or HTTPS request to a JSON web service and get back the
+status code and the response body.
+This package contains the C header varnholt_c.h, the header-only C++
+wrapper VarnholtC.hpp over it, the CMake package (find_package(VarnholtC),
+target Varnholt::VarnholtC) and the pkg-config file varnholt-c.pc.")

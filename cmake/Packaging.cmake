@@ -1,6 +1,7 @@
 # The packages, made by CPack from the install components (runtime: the
 # shared library; development: everything to build against it; tool: the
-# varnholt command):
+# varnholt command; c_runtime and c_development: the same two for the C
+# interface's library):
 #
 #   Linux    one Debian package per component (cmake/DebianPackages.cmake)
 #   Windows  one ZIP archive of them all, varnholt-VERSION-win64.zip
@@ -18,7 +19,7 @@ set(CPACK_OUTPUT_FILE_PREFIX packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
-set(VARNHOLT_PACKAGED_COMPONENTS runtime development)
+set(VARNHOLT_PACKAGED_COMPONENTS runtime development c_runtime c_development)
 if(VARNHOLT_BUILD_TOOLS)
   list(APPEND VARNHOLT_PACKAGED_COMPONENTS tool)
 endif()

@@ -28,7 +28,6 @@ else()
   set(VARNHOLT_WINDOWS_FLAVOUR win32)
 endif()
 set(CPACK_PACKAGE_FILE_NAME varnholt-${PROJECT_VERSION}-${VARNHOLT_WINDOWS_FLAVOUR})
-# One archive for everything: the C library's components too, which Linux
-# packages on their own.
-set(CPACK_COMPONENTS_ALL ${VARNHOLT_PACKAGED_COMPONENTS} c_runtime c_development)
+# One archive for every component, the C library's among them.
+set(CPACK_COMPONENTS_ALL ${VARNHOLT_PACKAGED_COMPONENTS})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

@@ -1,6 +1,7 @@
-# The export check: the library, libVarnholt.so or Varnholt.dll, exports the
-# four operations of class Varnholt and nothing else. Sourced by scripts/test
-# (the installed ELF library) and scripts/test-windows (the DLL).
+# The export checks: the library, libVarnholt.so or Varnholt.dll, exports the
+# four operations of class Varnholt and nothing else; the C interface's
+# library exports its C functions and nothing else. Sourced by scripts/test
+# (the installed ELF libraries) and scripts/test-windows (the DLLs).
 #
 #   CheckExports FILE   fails, saying what FILE exports, unless it exports
 #                       exactly those operations; a name ending in .dll is
