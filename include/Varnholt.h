@@ -40,6 +40,11 @@
 //   once. Each call blocks its thread until the exchange completes or fails.
 //   A call may also come from an atexit handler, a static destructor or a
 //   thread still running while main returns.
+// - Unloading: what the library holds between calls (idle connections, TLS
+//   sessions, the loaded trust store, a few parsed URLs) is released when
+//   it is unloaded (dlclose) or the process ends, after the program's
+//   atexit handlers and static destructors; a call after that still works.
+//   libcurl and OpenSSL are never cleaned up.
 // - Ownership: arguments are only read during the call; the result belongs
 //   to the caller. No header, body, credential or cookie of one call
 //   reaches another.

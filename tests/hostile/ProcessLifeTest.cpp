@@ -3,7 +3,8 @@
 // that resets during an upload does not kill, by SIGPIPE, a process that
 // installed no handler for it, and calls late in a process's life (from an
 // atexit handler, a static destructor, a thread still calling while main
-// returns) work or fail with a text.
+// returns) work or fail with a text, and a plugin host that loads and
+// unloads the library again and again keeps nothing of it.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -210,6 +211,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LatePoint>& info) {
       return CaseName(info.param.label);
     });
+
+// The figures the plugin host wrote under `name`: "NAME FIRST LAST".
+std::vector<long> FiguresOf(const std::string& output,
+                            const std::string& name) {
+  std::vector<long> figures;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word != name) continue;
+    for (long figure = 0; words >> figure;) figures.push_back(figure);
+  }
+  return figures;
+}
+
+// A plugin host loads the library, calls on a thread that ends, and unloads
+// it, cycle after cycle: each unload gives back the connections, the
+// holders and their wake-up descriptors, and the memory of the cycle.
+TEST(UnloadTest, EachCycleGivesBackWhatItTook) {
+  constexpr int kCycles = 180;
+  ScratchDirectory scratch("varnholt-unload");
+  const std::string log = scratch.file("plugin-host.log");
+
+  try {
+    RunToCompletion(
+        {VARNHOLT_PLUGIN_HOST, VARNHOLT_LIBRARY, std::to_string(kCycles),
+         Nginx().url(Listener::http, "/method"),
+         Nginx().url(Listener::https, "/method")},
+        log);
+  } catch (const std::runtime_error& failure) {
+    FAIL() << failure.what();
+  }
+
+  const std::string output = ReadFileBytes(log);
+  EXPECT_EQ(std::string::npos, output.find("cycle ")) << output;
+  const std::vector<long> descriptors = FiguresOf(output, "descriptors");
+  const std::vector<long> resident = FiguresOf(output, "resident");
+  ASSERT_EQ(2u, descriptors.size()) << output;
+  ASSERT_EQ(2u, resident.size()) << output;
+  EXPECT_LE(descriptors[1] - descriptors[0], 3) << output;
+#ifndef VARNHOLT_SANITIZED
+  EXPECT_LT(resident[1] - resident[0], 1024) << "KiB\n" << output;
+#endif
+  EXPECT_EQ(std::vector<long>{kCycles}, FiguresOf(output, "unloaded"))
+      << "the library stayed loaded\n"
+      << output;
+}
 
 }  // namespace
 }  // namespace varnholt_test

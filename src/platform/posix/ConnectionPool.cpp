@@ -9,6 +9,7 @@
 
 #include "platform/PlatformException.h"
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/Lasting.h"
 #include "platform/posix/LibcurlFeatures.h"
 
 namespace varnholt::platform {
@@ -28,14 +29,14 @@ struct Pool {
 Pool& ThePool() {
   // Never destroyed: a call from an atexit handler, a static destructor or
   // a thread that outlives main() still finds it.
-  static Pool* const pool = [] {
-    auto* made = new Pool();
+  static Pool& pool = []() -> Pool& {
+    Pool& made = Lasting<Pool>();
     pthread_atfork([] { ThePool().mutex.lock(); },
                    [] { ThePool().mutex.unlock(); },
                    [] { ThePool().mutex.unlock(); });
     return made;
   }();
-  return *pool;
+  return pool;
 }
 
 // The holder the calling thread used last; only compared, never followed,
@@ -152,6 +153,16 @@ void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
                       closing);
   } catch (...) {
     closing.push_back(holder);  // no room to keep it: it is closed
+  }
+  PoolAccess::Close(closing);
+}
+
+void ConnectionPool::Release() noexcept {
+  Pool& pool = ThePool();
+  std::vector<Holder*> closing;
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    closing.swap(pool.idle);
   }
   PoolAccess::Close(closing);
 }

@@ -34,7 +34,8 @@ class PoolAccess;
 // before it would reuse it. A holder verified under another trust store
 // than the call's is closed; one made before a fork() is never used in the
 // child. The pool itself is never destroyed, so a call at any point of the
-// process's life finds it.
+// process's life finds it; when the library is unloaded or the process
+// ends, Release() closes what it keeps.
 class ConnectionPool {
  public:
   static constexpr std::size_t kHostsPerHolder = 64;
@@ -53,6 +54,10 @@ class ConnectionPool {
   // store of `trustGeneration`. Throws PlatformException when libcurl
   // cannot make one.
   static Lease CheckOut(unsigned trustGeneration);
+
+  // Closes every idle holder, with its connections and multi handle. The
+  // pool stays usable: a later call makes a fresh holder.
+  static void Release() noexcept;
 
   // How many idle connections and holders the pool keeps now.
   static std::size_t IdleConnections() noexcept;
