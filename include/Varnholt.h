@@ -54,6 +54,8 @@
 //   recently used closed first), at most 32 idle holders and 256 idle
 //   connections in all, none kept idle for longer than 60 seconds (closed
 //   when a later call starts or ends); TLS sessions are shared by them all.
+//   A fork() child holds none of the parent's connections and uses none of
+//   its TLS state; the parent's stay usable.
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never

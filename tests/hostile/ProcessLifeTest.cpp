@@ -6,11 +6,14 @@
 // returns) work or fail with a text, and a plugin host that loads and
 // unloads the library again and again keeps nothing of it.
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -116,6 +119,90 @@ TEST(ForkTest, ChildMakesItsOwnConnectionAndTheParentKeepsItsOwn) {
   EXPECT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
   EXPECT_EQ(afterChild, Echo().connectionCount())
       << "the parent's connection did not survive the child";
+}
+
+// How many of this process's descriptors are TCP sockets connected to
+// `port`: its descriptors matched against the kernel's table of sockets.
+int SocketsTo(int port) {
+  std::set<std::string> inodes;  // of the sockets whose remote port it is
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot;
+    std::string local;
+    std::string remote;
+    std::string skipped;
+    std::string inode;
+    fields >> slot >> local >> remote;
+    for (int field = 0; field < 6; ++field) fields >> skipped;
+    fields >> inode;
+    const std::size_t colon = remote.find(':');
+    if (colon != std::string::npos &&
+        std::stoi(remote.substr(colon + 1), nullptr, 16) == port) {
+      inodes.insert("socket:[" + inode + "]");
+    }
+  }
+  int count = 0;
+  DIR* descriptors = opendir("/proc/self/fd");
+  if (descriptors == nullptr) return -1;
+  while (const dirent* entry = readdir(descriptors)) {
+    char target[64] = {};
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+        inodes.count(target) != 0) {
+      ++count;
+    }
+  }
+  closedir(descriptors);
+  return count;
+}
+
+// A fork() child holds none of the parent's kept-alive connections, whether
+// it calls or not, and the parent's stay usable.
+TEST(ForkTest, ChildHoldsNoneOfTheParentsConnections) {
+  const std::string httpsUrl = Nginx().url(Listener::https, "/method");
+  const int httpsPort = Nginx().port(Listener::https);
+  ASSERT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/kept"), {{"X-Who", "parent"}}),
+      "/fork/kept", "parent"));
+  ASSERT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  ASSERT_LE(1, SocketsTo(Echo().port()));
+  ASSERT_LE(1, SocketsTo(httpsPort));
+  const std::size_t beforeFork = Echo().connectionCount();
+
+  struct Child {
+    const char* label;
+    bool calls;
+    int socketsToEach;  // its own connections, one to each server
+  };
+  for (const Child& child : {Child{"a child that calls", true, 1},
+                             Child{"a child that does not call", false, 0}}) {
+    SCOPED_TRACE(child.label);
+    const int status = RunInChild([&] {
+      if (child.calls) {
+        if (!EchoesTarget(
+                Attempt("GET", Echo().url("/fork/child"), {{"X-Who", "child"}}),
+                "/fork/child", "child")) {
+          return 100;
+        }
+        if (!AnswersMethod(Attempt("GET", httpsUrl, {}), "GET")) return 101;
+      }
+      return 10 * SocketsTo(Echo().port()) + SocketsTo(httpsPort);
+    });
+    EXPECT_EQ("exit " + std::to_string(11 * child.socketsToEach),
+              Describe(status))
+        << "exit 10 * (sockets to the HTTP server) + (sockets to the HTTPS "
+           "server)";
+  }
+
+  EXPECT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/kept-after"), {{"X-Who", "parent"}}),
+      "/fork/kept-after", "parent"));
+  EXPECT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  EXPECT_EQ(beforeFork + 1, Echo().connectionCount())
+      << "the parent's connection did not survive its children";
 }
 
 TEST(SigpipeTest, ResetDuringAnUploadDoesNotKillTheProcess) {

@@ -23,8 +23,11 @@ struct Pool {
   std::mutex mutex;
   // The idle holders, the one idle longest first.
   std::vector<Holder*> idle;
-  unsigned forkGeneration = 0;
+  // The holders checked out, in no order; each knows its place here.
+  std::vector<Holder*> busy;
 };
+
+void ForgetParentsInChild() noexcept;
 
 Pool& ThePool() {
   // Never destroyed: a call from an atexit handler, a static destructor or
@@ -33,7 +36,10 @@ Pool& ThePool() {
     Pool& made = Lasting<Pool>();
     pthread_atfork([] { ThePool().mutex.lock(); },
                    [] { ThePool().mutex.unlock(); },
-                   [] { ThePool().mutex.unlock(); });
+                   [] {
+                     ThePool().mutex.unlock();
+                     ForgetParentsInChild();
+                   });
     return made;
   }();
   return pool;
@@ -83,12 +89,42 @@ class PoolAccess {
     return connections;
   }
 
-  // In a fork() child: the parent's holders are left as they are, never
-  // closed, as closing would shut down connections the parent still uses.
-  static void ForgetParents(Pool& pool) {
-    if (pool.forkGeneration == ForkGeneration()) return;
+  // In a fork() child, where every holder is the parent's: closes the bare
+  // descriptors of their connections, which would otherwise stay open on
+  // the server for as long as the child lives, and forgets the holders.
+  // Nothing of them goes through libcurl, which would shut the
+  // connections down (a TLS close_notify) under the parent's feet.
+  static void ForgetParents(Pool& pool) noexcept {
+    for (const std::vector<Holder*>* holders : {&pool.idle, &pool.busy}) {
+      for (Holder* holder : *holders) holder->sockets_.closeInherited();
+    }
     pool.idle.clear();
-    pool.forkGeneration = ForkGeneration();
+    pool.busy.clear();
+  }
+
+  // Counts `holder` as checked out. Call with the lock held, and room
+  // reserved in pool.busy.
+  static void MarkBusy(Pool& pool, Holder* holder) noexcept {
+    holder->busyIndex_ = pool.busy.size();
+    pool.busy.push_back(holder);
+  }
+
+  // Counts `holder` as given back. Call with the lock held.
+  static void MarkGivenBack(Pool& pool, Holder* holder) noexcept {
+    Holder* last = pool.busy.back();
+    pool.busy[holder->busyIndex_] = last;
+    last->busyIndex_ = holder->busyIndex_;
+    pool.busy.pop_back();
+  }
+
+  // A holder made by Make, counted as checked out.
+  static Holder* MakeBusy(Pool& pool, unsigned trustGeneration) {
+    std::unique_ptr<Holder, void (*)(Holder*)> holder(
+        Make(trustGeneration), [](Holder* made) { delete made; });
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.busy.reserve(pool.busy.size() + 1);
+    MarkBusy(pool, holder.get());
+    return holder.release();
   }
 
   // A holder of the current process, whose transfers share the TLS
@@ -115,7 +151,15 @@ class PoolAccess {
   static void Close(const std::vector<Holder*>& closing) noexcept {
     for (Holder* holder : closing) delete holder;
   }
+  static void Close(Holder* holder) noexcept { delete holder; }
 };
+
+namespace {
+
+// Runs in a fork() child, which has no other thread yet.
+void ForgetParentsInChild() noexcept { PoolAccess::ForgetParents(ThePool()); }
+
+}  // namespace
 
 ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   Pool& pool = ThePool();
@@ -123,19 +167,20 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   Holder* chosen = nullptr;
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    PoolAccess::ForgetParents(pool);
     PoolAccess::Prune(pool, Clock::now(), trustGeneration, closing);
     auto found = std::find(pool.idle.begin(), pool.idle.end(), _lastHolder);
     if (found == pool.idle.end() && !pool.idle.empty()) {
       found = pool.idle.end() - 1;  // the one given back last
     }
     if (found != pool.idle.end()) {
+      pool.busy.reserve(pool.busy.size() + 1);
       chosen = *found;
       pool.idle.erase(found);
+      PoolAccess::MarkBusy(pool, chosen);
     }
   }
   PoolAccess::Close(closing);  // outside the lock: this closes connections
-  if (chosen == nullptr) chosen = PoolAccess::Make(trustGeneration);
+  if (chosen == nullptr) chosen = PoolAccess::MakeBusy(pool, trustGeneration);
   _lastHolder = chosen;
   return Lease(chosen);
 }
@@ -143,17 +188,28 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
 void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
   Pool& pool = ThePool();
   std::vector<Holder*> closing;
+  bool kept = false;
   try {
     closing.reserve(ConnectionPool::kMaxIdleHolders + 1);
+  } catch (...) {
+  }
+  {
     const std::lock_guard<std::mutex> lock(pool.mutex);
     if (holder->forkGeneration_ != ForkGeneration()) return;  // a parent's
-    holder->idleSince_ = Clock::now();
-    pool.idle.push_back(holder);
-    PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
-                      closing);
-  } catch (...) {
-    closing.push_back(holder);  // no room to keep it: it is closed
+    PoolAccess::MarkGivenBack(pool, holder);
+    try {
+      // With room for every idle holder to close, Prune throws nothing.
+      if (closing.capacity() != 0) {
+        pool.idle.push_back(holder);
+        kept = true;
+        holder->idleSince_ = Clock::now();
+        PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
+                          closing);
+      }
+    } catch (...) {
+    }
   }
+  if (!kept) PoolAccess::Close(holder);  // no room to keep it
   PoolAccess::Close(closing);
 }
 

@@ -32,10 +32,11 @@ class PoolAccess;
 // longest closed first; a holder idle for longer than the idle age (60 s)
 // is closed, and libcurl closes a connection idle for longer than that
 // before it would reuse it. A holder verified under another trust store
-// than the call's is closed; one made before a fork() is never used in the
-// child. The pool itself is never destroyed, so a call at any point of the
-// process's life finds it; when the library is unloaded or the process
-// ends, Release() closes what it keeps.
+// than the call's is closed. A fork() child closes the bare descriptors of
+// the parent's connections, idle or in use, and never uses its holders. The
+// pool itself is never destroyed, so a call at any point of the process's life
+// finds it; when the library is unloaded or the process ends, Release() closes
+// what it keeps.
 class ConnectionPool {
  public:
   static constexpr std::size_t kHostsPerHolder = 64;
@@ -107,6 +108,7 @@ class ConnectionPool::Holder {
   bool reusableOnShare_ = false;
   unsigned trustGeneration_ = 0;
   unsigned forkGeneration_ = 0;
+  std::size_t busyIndex_ = 0;  // its place among the holders checked out
   std::chrono::steady_clock::time_point idleSince_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -44,6 +45,13 @@ class ConnectionSockets {
   // How many sockets are open: one for each connection kept.
   std::size_t count() const noexcept { return sockets_.size(); }
 
+  // In a fork() child, where the connections are the parent's: closes
+  // their bare descriptors and forgets them, sending nothing on them (no
+  // TLS close_notify) and calling nothing of libcurl's. Closes nothing
+  // when the fork came while a socket was being opened or closed, as the
+  // list may then be half changed.
+  void closeInherited() noexcept;
+
  private:
   struct Watched {
     curl_socket_t socket;
@@ -57,6 +65,8 @@ class ConnectionSockets {
   static int Close(void* context, curl_socket_t socket) noexcept;
 
   std::vector<Watched> sockets_;
+  // Set while sockets_ changes, for closeInherited.
+  std::atomic<bool> changing_{false};
 };
 
 }  // namespace varnholt::platform
