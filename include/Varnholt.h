@@ -52,8 +52,12 @@
 //   calls, from any thread, need no new connection or handshake: one per
 //   host for up to 64 hosts in each holder of connections (the least
 //   recently used closed first), at most 32 idle holders and 256 idle
-//   connections in all, none kept idle for longer than 60 seconds (closed
-//   when a later call starts or ends); TLS sessions are shared by them all.
+//   connections in all, and idle descriptors at most a quarter of the soft
+//   RLIMIT_NOFILE, none kept idle for longer than 60 seconds (closed when a
+//   later call starts or ends); TLS sessions are shared by them all. When
+//   the process runs out of descriptors, the idle connections are closed
+//   and the call tries once more before it fails with "Http Request: The
+//   process has run out of file descriptors".
 //   A fork() child holds none of the parent's connections and uses none of
 //   its TLS state; the parent's stay usable.
 //   A kept-alive connection is reused only while it is clean: one on which

@@ -1,9 +1,12 @@
 #include "platform/posix/ConnectionPool.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -70,14 +73,43 @@ class PoolAccess {
     closing.insert(closing.end(), keep, pool.idle.end());
     pool.idle.erase(keep, pool.idle.end());
     std::size_t connections = Connections(pool);
+    std::size_t descriptors = Descriptors(pool);
+    const std::size_t maxDescriptors = MaxIdleDescriptors();
     std::size_t first = 0;
     while (pool.idle.size() - first > ConnectionPool::kMaxIdleHolders ||
-           connections > ConnectionPool::kMaxIdleConnections) {
+           connections > ConnectionPool::kMaxIdleConnections ||
+           descriptors > maxDescriptors) {
       connections -= pool.idle[first]->sockets_.count();
+      descriptors -= HolderDescriptors(*pool.idle[first]);
       closing.push_back(pool.idle[first++]);
     }
     pool.idle.erase(pool.idle.begin(),
                     pool.idle.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+
+  // The descriptors that the idle holders keep open, at most a quarter of
+  // the process's descriptors: the rest are the program's. Read each time,
+  // so that a program that raises its limit gets the larger bound.
+  static std::size_t MaxIdleDescriptors() noexcept {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+  }
+
+  static std::size_t HolderDescriptors(const Holder& holder) noexcept {
+    return ConnectionPool::kWakeUpDescriptors + holder.sockets_.descriptors();
+  }
+
+  // The descriptors of the idle holders. Call with the lock held.
+  static std::size_t Descriptors(const Pool& pool) noexcept {
+    std::size_t descriptors = 0;
+    for (const Holder* holder : pool.idle) {
+      descriptors += HolderDescriptors(*holder);
+    }
+    return descriptors;
   }
 
   // The connections of the idle holders. Call with the lock held.
@@ -182,7 +214,7 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   PoolAccess::Close(closing);  // outside the lock: this closes connections
   if (chosen == nullptr) chosen = PoolAccess::MakeBusy(pool, trustGeneration);
   _lastHolder = chosen;
-  return Lease(chosen);
+  return Lease(chosen, GiveBack{std::uncaught_exceptions()});
 }
 
 void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
@@ -197,9 +229,15 @@ void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
     const std::lock_guard<std::mutex> lock(pool.mutex);
     if (holder->forkGeneration_ != ForkGeneration()) return;  // a parent's
     PoolAccess::MarkGivenBack(pool, holder);
+    // A holder whose call failed before it made a connection has nothing
+    // worth its descriptors; it is closed, as one is when there is no room
+    // to keep it.
+    const bool failedUnconnected =
+        std::uncaught_exceptions() > uncaughtAtCheckOut &&
+        holder->sockets_.count() == 0;
     try {
       // With room for every idle holder to close, Prune throws nothing.
-      if (closing.capacity() != 0) {
+      if (closing.capacity() != 0 && !failedUnconnected) {
         pool.idle.push_back(holder);
         kept = true;
         holder->idleSince_ = Clock::now();
@@ -209,7 +247,7 @@ void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
     } catch (...) {
     }
   }
-  if (!kept) PoolAccess::Close(holder);  // no room to keep it
+  if (!kept) PoolAccess::Close(holder);
   PoolAccess::Close(closing);
 }
 

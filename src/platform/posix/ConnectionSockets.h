@@ -34,6 +34,10 @@ class ConnectionSockets {
   // False when libcurl refuses the callbacks.
   bool attach(CURL* transfer) noexcept;
 
+  // Whether a socket could not be opened, since the last attach, because
+  // the process or the system had no descriptor left (EMFILE, ENFILE).
+  bool ranOutOfDescriptors() const noexcept { return ranOutOfDescriptors_; }
+
   // Retires every idle connection with input waiting or an ended read
   // side. Call with no transfer running.
   void retireUnclean() noexcept;
@@ -44,6 +48,9 @@ class ConnectionSockets {
 
   // How many sockets are open: one for each connection kept.
   std::size_t count() const noexcept { return sockets_.size(); }
+
+  // How many descriptors they hold: one each, two for a retired one.
+  std::size_t descriptors() const noexcept;
 
   // In a fork() child, where the connections are the parent's: closes
   // their bare descriptors and forgets them, sending nothing on them (no
@@ -65,6 +72,7 @@ class ConnectionSockets {
   static int Close(void* context, curl_socket_t socket) noexcept;
 
   std::vector<Watched> sockets_;
+  bool ranOutOfDescriptors_ = false;
   // Set while sockets_ changes, for closeInherited.
   std::atomic<bool> changing_{false};
 };
