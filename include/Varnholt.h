@@ -40,6 +40,11 @@
 //   once. Each call blocks its thread until the exchange completes or fails.
 //   A call may also come from an atexit handler, a static destructor or a
 //   thread still running while main returns.
+// - Unloading: what the library holds between calls (idle connections, TLS
+//   sessions, the loaded trust store, a few parsed URLs) is released when
+//   it is unloaded (dlclose) or the process ends, after the program's
+//   atexit handlers and static destructors; a call after that still works.
+//   libcurl and OpenSSL are never cleaned up.
 // - Ownership: arguments are only read during the call; the result belongs
 //   to the caller. No header, body, credential or cookie of one call
 //   reaches another.
@@ -47,8 +52,14 @@
 //   calls, from any thread, need no new connection or handshake: one per
 //   host for up to 64 hosts in each holder of connections (the least
 //   recently used closed first), at most 32 idle holders and 256 idle
-//   connections in all, none kept idle for longer than 60 seconds (closed
-//   when a later call starts or ends); TLS sessions are shared by them all.
+//   connections in all, and idle descriptors at most a quarter of the soft
+//   RLIMIT_NOFILE, none kept idle for longer than 60 seconds (closed when a
+//   later call starts or ends); TLS sessions are shared by them all. When
+//   the process runs out of descriptors, the idle connections are closed
+//   and the call tries once more before it fails with "Http Request: The
+//   process has run out of file descriptors".
+//   A fork() child holds none of the parent's connections and uses none of
+//   its TLS state; the parent's stay usable.
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never

@@ -3,13 +3,17 @@
 // that resets during an upload does not kill, by SIGPIPE, a process that
 // installed no handler for it, and calls late in a process's life (from an
 // atexit handler, a static destructor, a thread still calling while main
-// returns) work or fail with a text.
+// returns) work or fail with a text, and a plugin host that loads and
+// unloads the library again and again keeps nothing of it.
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -117,6 +121,90 @@ TEST(ForkTest, ChildMakesItsOwnConnectionAndTheParentKeepsItsOwn) {
       << "the parent's connection did not survive the child";
 }
 
+// How many of this process's descriptors are TCP sockets connected to
+// `port`: its descriptors matched against the kernel's table of sockets.
+int SocketsTo(int port) {
+  std::set<std::string> inodes;  // of the sockets whose remote port it is
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot;
+    std::string local;
+    std::string remote;
+    std::string skipped;
+    std::string inode;
+    fields >> slot >> local >> remote;
+    for (int field = 0; field < 6; ++field) fields >> skipped;
+    fields >> inode;
+    const std::size_t colon = remote.find(':');
+    if (colon != std::string::npos &&
+        std::stoi(remote.substr(colon + 1), nullptr, 16) == port) {
+      inodes.insert("socket:[" + inode + "]");
+    }
+  }
+  int count = 0;
+  DIR* descriptors = opendir("/proc/self/fd");
+  if (descriptors == nullptr) return -1;
+  while (const dirent* entry = readdir(descriptors)) {
+    char target[64] = {};
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+        inodes.count(target) != 0) {
+      ++count;
+    }
+  }
+  closedir(descriptors);
+  return count;
+}
+
+// A fork() child holds none of the parent's kept-alive connections, whether
+// it calls or not, and the parent's stay usable.
+TEST(ForkTest, ChildHoldsNoneOfTheParentsConnections) {
+  const std::string httpsUrl = Nginx().url(Listener::https, "/method");
+  const int httpsPort = Nginx().port(Listener::https);
+  ASSERT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/kept"), {{"X-Who", "parent"}}),
+      "/fork/kept", "parent"));
+  ASSERT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  ASSERT_LE(1, SocketsTo(Echo().port()));
+  ASSERT_LE(1, SocketsTo(httpsPort));
+  const std::size_t beforeFork = Echo().connectionCount();
+
+  struct Child {
+    const char* label;
+    bool calls;
+    int socketsToEach;  // its own connections, one to each server
+  };
+  for (const Child& child : {Child{"a child that calls", true, 1},
+                             Child{"a child that does not call", false, 0}}) {
+    SCOPED_TRACE(child.label);
+    const int status = RunInChild([&] {
+      if (child.calls) {
+        if (!EchoesTarget(
+                Attempt("GET", Echo().url("/fork/child"), {{"X-Who", "child"}}),
+                "/fork/child", "child")) {
+          return 100;
+        }
+        if (!AnswersMethod(Attempt("GET", httpsUrl, {}), "GET")) return 101;
+      }
+      return 10 * SocketsTo(Echo().port()) + SocketsTo(httpsPort);
+    });
+    EXPECT_EQ("exit " + std::to_string(11 * child.socketsToEach),
+              Describe(status))
+        << "exit 10 * (sockets to the HTTP server) + (sockets to the HTTPS "
+           "server)";
+  }
+
+  EXPECT_TRUE(EchoesTarget(
+      Attempt("GET", Echo().url("/fork/kept-after"), {{"X-Who", "parent"}}),
+      "/fork/kept-after", "parent"));
+  EXPECT_TRUE(AnswersMethod(Attempt("GET", httpsUrl, {}), "GET"));
+  EXPECT_EQ(beforeFork + 1, Echo().connectionCount())
+      << "the parent's connection did not survive its children";
+}
+
 TEST(SigpipeTest, ResetDuringAnUploadDoesNotKillTheProcess) {
   FaultServer server;
   server.route("/upload", {"", FaultReply::Trigger::head,
@@ -210,6 +298,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LatePoint>& info) {
       return CaseName(info.param.label);
     });
+
+// The figures the plugin host wrote under `name`: "NAME FIRST LAST".
+std::vector<long> FiguresOf(const std::string& output,
+                            const std::string& name) {
+  std::vector<long> figures;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word != name) continue;
+    for (long figure = 0; words >> figure;) figures.push_back(figure);
+  }
+  return figures;
+}
+
+// A plugin host loads the library, calls on a thread that ends, and unloads
+// it, cycle after cycle: each unload gives back the connections, the
+// holders and their wake-up descriptors, and the memory of the cycle.
+TEST(UnloadTest, EachCycleGivesBackWhatItTook) {
+  constexpr int kCycles = 180;
+  ScratchDirectory scratch("varnholt-unload");
+  const std::string log = scratch.file("plugin-host.log");
+
+  try {
+    RunToCompletion(
+        {VARNHOLT_PLUGIN_HOST, VARNHOLT_LIBRARY, std::to_string(kCycles),
+         Nginx().url(Listener::http, "/method"),
+         Nginx().url(Listener::https, "/method")},
+        log);
+  } catch (const std::runtime_error& failure) {
+    FAIL() << failure.what();
+  }
+
+  const std::string output = ReadFileBytes(log);
+  EXPECT_EQ(std::string::npos, output.find("cycle ")) << output;
+  const std::vector<long> descriptors = FiguresOf(output, "descriptors");
+  const std::vector<long> resident = FiguresOf(output, "resident");
+  ASSERT_EQ(2u, descriptors.size()) << output;
+  ASSERT_EQ(2u, resident.size()) << output;
+  EXPECT_LE(descriptors[1] - descriptors[0], 3) << output;
+#ifndef VARNHOLT_SANITIZED
+  EXPECT_LT(resident[1] - resident[0], 1024) << "KiB\n" << output;
+#endif
+  EXPECT_EQ(std::vector<long>{kCycles}, FiguresOf(output, "unloaded"))
+      << "the library stayed loaded\n"
+      << output;
+}
 
 }  // namespace
 }  // namespace varnholt_test

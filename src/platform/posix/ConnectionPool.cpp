@@ -1,14 +1,18 @@
 #include "platform/posix/ConnectionPool.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <vector>
 
 #include "platform/PlatformException.h"
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/Lasting.h"
 #include "platform/posix/LibcurlFeatures.h"
 
 namespace varnholt::platform {
@@ -22,20 +26,26 @@ struct Pool {
   std::mutex mutex;
   // The idle holders, the one idle longest first.
   std::vector<Holder*> idle;
-  unsigned forkGeneration = 0;
+  // The holders checked out, in no order; each knows its place here.
+  std::vector<Holder*> busy;
 };
+
+void ForgetParentsInChild() noexcept;
 
 Pool& ThePool() {
   // Never destroyed: a call from an atexit handler, a static destructor or
   // a thread that outlives main() still finds it.
-  static Pool* const pool = [] {
-    auto* made = new Pool();
+  static Pool& pool = []() -> Pool& {
+    Pool& made = Lasting<Pool>();
     pthread_atfork([] { ThePool().mutex.lock(); },
                    [] { ThePool().mutex.unlock(); },
-                   [] { ThePool().mutex.unlock(); });
+                   [] {
+                     ThePool().mutex.unlock();
+                     ForgetParentsInChild();
+                   });
     return made;
   }();
-  return *pool;
+  return pool;
 }
 
 // The holder the calling thread used last; only compared, never followed,
@@ -63,14 +73,43 @@ class PoolAccess {
     closing.insert(closing.end(), keep, pool.idle.end());
     pool.idle.erase(keep, pool.idle.end());
     std::size_t connections = Connections(pool);
+    std::size_t descriptors = Descriptors(pool);
+    const std::size_t maxDescriptors = MaxIdleDescriptors();
     std::size_t first = 0;
     while (pool.idle.size() - first > ConnectionPool::kMaxIdleHolders ||
-           connections > ConnectionPool::kMaxIdleConnections) {
+           connections > ConnectionPool::kMaxIdleConnections ||
+           descriptors > maxDescriptors) {
       connections -= pool.idle[first]->sockets_.count();
+      descriptors -= HolderDescriptors(*pool.idle[first]);
       closing.push_back(pool.idle[first++]);
     }
     pool.idle.erase(pool.idle.begin(),
                     pool.idle.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+
+  // The descriptors that the idle holders keep open, at most a quarter of
+  // the process's descriptors: the rest are the program's. Read each time,
+  // so that a program that raises its limit gets the larger bound.
+  static std::size_t MaxIdleDescriptors() noexcept {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+      return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+  }
+
+  static std::size_t HolderDescriptors(const Holder& holder) noexcept {
+    return ConnectionPool::kWakeUpDescriptors + holder.sockets_.descriptors();
+  }
+
+  // The descriptors of the idle holders. Call with the lock held.
+  static std::size_t Descriptors(const Pool& pool) noexcept {
+    std::size_t descriptors = 0;
+    for (const Holder* holder : pool.idle) {
+      descriptors += HolderDescriptors(*holder);
+    }
+    return descriptors;
   }
 
   // The connections of the idle holders. Call with the lock held.
@@ -82,12 +121,42 @@ class PoolAccess {
     return connections;
   }
 
-  // In a fork() child: the parent's holders are left as they are, never
-  // closed, as closing would shut down connections the parent still uses.
-  static void ForgetParents(Pool& pool) {
-    if (pool.forkGeneration == ForkGeneration()) return;
+  // In a fork() child, where every holder is the parent's: closes the bare
+  // descriptors of their connections, which would otherwise stay open on
+  // the server for as long as the child lives, and forgets the holders.
+  // Nothing of them goes through libcurl, which would shut the
+  // connections down (a TLS close_notify) under the parent's feet.
+  static void ForgetParents(Pool& pool) noexcept {
+    for (const std::vector<Holder*>* holders : {&pool.idle, &pool.busy}) {
+      for (Holder* holder : *holders) holder->sockets_.closeInherited();
+    }
     pool.idle.clear();
-    pool.forkGeneration = ForkGeneration();
+    pool.busy.clear();
+  }
+
+  // Counts `holder` as checked out. Call with the lock held, and room
+  // reserved in pool.busy.
+  static void MarkBusy(Pool& pool, Holder* holder) noexcept {
+    holder->busyIndex_ = pool.busy.size();
+    pool.busy.push_back(holder);
+  }
+
+  // Counts `holder` as given back. Call with the lock held.
+  static void MarkGivenBack(Pool& pool, Holder* holder) noexcept {
+    Holder* last = pool.busy.back();
+    pool.busy[holder->busyIndex_] = last;
+    last->busyIndex_ = holder->busyIndex_;
+    pool.busy.pop_back();
+  }
+
+  // A holder made by Make, counted as checked out.
+  static Holder* MakeBusy(Pool& pool, unsigned trustGeneration) {
+    std::unique_ptr<Holder, void (*)(Holder*)> holder(
+        Make(trustGeneration), [](Holder* made) { delete made; });
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.busy.reserve(pool.busy.size() + 1);
+    MarkBusy(pool, holder.get());
+    return holder.release();
   }
 
   // A holder of the current process, whose transfers share the TLS
@@ -114,7 +183,15 @@ class PoolAccess {
   static void Close(const std::vector<Holder*>& closing) noexcept {
     for (Holder* holder : closing) delete holder;
   }
+  static void Close(Holder* holder) noexcept { delete holder; }
 };
+
+namespace {
+
+// Runs in a fork() child, which has no other thread yet.
+void ForgetParentsInChild() noexcept { PoolAccess::ForgetParents(ThePool()); }
+
+}  // namespace
 
 ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   Pool& pool = ThePool();
@@ -122,36 +199,64 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   Holder* chosen = nullptr;
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    PoolAccess::ForgetParents(pool);
     PoolAccess::Prune(pool, Clock::now(), trustGeneration, closing);
     auto found = std::find(pool.idle.begin(), pool.idle.end(), _lastHolder);
     if (found == pool.idle.end() && !pool.idle.empty()) {
       found = pool.idle.end() - 1;  // the one given back last
     }
     if (found != pool.idle.end()) {
+      pool.busy.reserve(pool.busy.size() + 1);
       chosen = *found;
       pool.idle.erase(found);
+      PoolAccess::MarkBusy(pool, chosen);
     }
   }
   PoolAccess::Close(closing);  // outside the lock: this closes connections
-  if (chosen == nullptr) chosen = PoolAccess::Make(trustGeneration);
+  if (chosen == nullptr) chosen = PoolAccess::MakeBusy(pool, trustGeneration);
   _lastHolder = chosen;
-  return Lease(chosen);
+  return Lease(chosen, GiveBack{std::uncaught_exceptions()});
 }
 
 void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
   Pool& pool = ThePool();
   std::vector<Holder*> closing;
+  bool kept = false;
   try {
     closing.reserve(ConnectionPool::kMaxIdleHolders + 1);
+  } catch (...) {
+  }
+  {
     const std::lock_guard<std::mutex> lock(pool.mutex);
     if (holder->forkGeneration_ != ForkGeneration()) return;  // a parent's
-    holder->idleSince_ = Clock::now();
-    pool.idle.push_back(holder);
-    PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
-                      closing);
-  } catch (...) {
-    closing.push_back(holder);  // no room to keep it: it is closed
+    PoolAccess::MarkGivenBack(pool, holder);
+    // A holder whose call failed before it made a connection has nothing
+    // worth its descriptors; it is closed, as one is when there is no room
+    // to keep it.
+    const bool failedUnconnected =
+        std::uncaught_exceptions() > uncaughtAtCheckOut &&
+        holder->sockets_.count() == 0;
+    try {
+      // With room for every idle holder to close, Prune throws nothing.
+      if (closing.capacity() != 0 && !failedUnconnected) {
+        pool.idle.push_back(holder);
+        kept = true;
+        holder->idleSince_ = Clock::now();
+        PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
+                          closing);
+      }
+    } catch (...) {
+    }
+  }
+  if (!kept) PoolAccess::Close(holder);
+  PoolAccess::Close(closing);
+}
+
+void ConnectionPool::Release() noexcept {
+  Pool& pool = ThePool();
+  std::vector<Holder*> closing;
+  {
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    closing.swap(pool.idle);
   }
   PoolAccess::Close(closing);
 }

@@ -28,22 +28,33 @@ class PoolAccess;
 //
 // Bounds, all enforced when a holder is checked out or given back (the
 // library has no thread of its own): at most kMaxIdleHolders idle holders
-// and kMaxIdleConnections idle connections in all, the holders idle
-// longest closed first; a holder idle for longer than the idle age (60 s)
-// is closed, and libcurl closes a connection idle for longer than that
-// before it would reuse it. A holder verified under another trust store
-// than the call's is closed; one made before a fork() is never used in the
-// child. The pool itself is never destroyed, so a call at any point of the
-// process's life finds it.
+// and kMaxIdleConnections idle connections in all, and the descriptors
+// they keep (the connections' and the multi handles' own) at most a
+// quarter of the process's soft RLIMIT_NOFILE, the holders idle longest
+// closed first; a holder whose call failed before it made a connection is
+// not kept; a holder idle for longer than the idle age (60 s) is closed,
+// and libcurl closes a connection idle for longer than that before it
+// would reuse it. A holder verified under another trust store than the
+// call's is closed. A fork() child closes the bare descriptors of the
+// parent's connections, idle or in use, and never uses its holders. The
+// pool itself is never destroyed, so a call at any point of the process's
+// life finds it; when the library is unloaded or the process ends,
+// Release() closes what it keeps.
 class ConnectionPool {
  public:
   static constexpr std::size_t kHostsPerHolder = 64;
   static constexpr std::size_t kMaxIdleHolders = 32;
   static constexpr std::size_t kMaxIdleConnections = 256;
   static constexpr std::chrono::seconds kMaxIdleAge{60};
+  // The descriptors of a multi handle's own, for its wake-up (a socket
+  // pair, or one eventfd), counted at most.
+  static constexpr std::size_t kWakeUpDescriptors = 2;
 
   class Holder;
   struct GiveBack {
+    // std::uncaught_exceptions() when the holder was checked out: more when
+    // it is given back means that the call failed.
+    int uncaughtAtCheckOut = 0;
     void operator()(Holder* holder) const noexcept;
   };
   // A holder checked out for one exchange.
@@ -53,6 +64,11 @@ class ConnectionPool {
   // store of `trustGeneration`. Throws PlatformException when libcurl
   // cannot make one.
   static Lease CheckOut(unsigned trustGeneration);
+
+  // Closes every idle holder, with its connections and multi handle: when
+  // the library is unloaded, and when the process has run out of
+  // descriptors. The pool stays usable: a later call makes a fresh holder.
+  static void Release() noexcept;
 
   // How many idle connections and holders the pool keeps now.
   static std::size_t IdleConnections() noexcept;
@@ -102,6 +118,7 @@ class ConnectionPool::Holder {
   bool reusableOnShare_ = false;
   unsigned trustGeneration_ = 0;
   unsigned forkGeneration_ = 0;
+  std::size_t busyIndex_ = 0;  // its place among the holders checked out
   std::chrono::steady_clock::time_point idleSince_;
 };
 

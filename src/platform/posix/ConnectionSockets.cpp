@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace varnholt::platform {
 
 bool ConnectionSockets::attach(CURL* transfer) noexcept {
+  ranOutOfDescriptors_ = false;
   return curl_easy_setopt(transfer, CURLOPT_OPENSOCKETFUNCTION, &Open) ==
              CURLE_OK &&
          curl_easy_setopt(transfer, CURLOPT_OPENSOCKETDATA, this) == CURLE_OK &&
@@ -25,13 +27,19 @@ curl_socket_t ConnectionSockets::Open(void* context, curlsocktype /*purpose*/,
   // not hold the library's connections open.
   const curl_socket_t opened = socket(
       address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (opened == CURL_SOCKET_BAD) return CURL_SOCKET_BAD;
+  if (opened == CURL_SOCKET_BAD) {
+    if (errno == EMFILE || errno == ENFILE) self->ranOutOfDescriptors_ = true;
+    return CURL_SOCKET_BAD;
+  }
+  self->changing_.store(true);
   try {
     self->sockets_.push_back({opened, -1});
   } catch (...) {
+    self->changing_.store(false);
     close(opened);
     return CURL_SOCKET_BAD;
   }
+  self->changing_.store(false);
   return opened;
 }
 
@@ -41,11 +49,30 @@ int ConnectionSockets::Close(void* context, curl_socket_t socket) noexcept {
       std::find_if(self->sockets_.begin(), self->sockets_.end(),
                    [&](const Watched& w) { return w.socket == socket; });
   if (watched != self->sockets_.end()) {
+    self->changing_.store(true);
     if (watched->standInPeer >= 0) close(watched->standInPeer);
     *watched = self->sockets_.back();
     self->sockets_.pop_back();
+    self->changing_.store(false);
   }
   return close(socket);
+}
+
+std::size_t ConnectionSockets::descriptors() const noexcept {
+  std::size_t descriptors = sockets_.size();
+  for (const Watched& watched : sockets_) {
+    if (watched.standInPeer >= 0) ++descriptors;
+  }
+  return descriptors;
+}
+
+void ConnectionSockets::closeInherited() noexcept {
+  if (changing_.load()) return;
+  for (const Watched& watched : sockets_) {
+    close(watched.socket);
+    if (watched.standInPeer >= 0) close(watched.standInPeer);
+  }
+  sockets_.clear();
 }
 
 void ConnectionSockets::retireUnclean() noexcept {

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -33,6 +34,10 @@ class ConnectionSockets {
   // False when libcurl refuses the callbacks.
   bool attach(CURL* transfer) noexcept;
 
+  // Whether a socket could not be opened, since the last attach, because
+  // the process or the system had no descriptor left (EMFILE, ENFILE).
+  bool ranOutOfDescriptors() const noexcept { return ranOutOfDescriptors_; }
+
   // Retires every idle connection with input waiting or an ended read
   // side. Call with no transfer running.
   void retireUnclean() noexcept;
@@ -43,6 +48,16 @@ class ConnectionSockets {
 
   // How many sockets are open: one for each connection kept.
   std::size_t count() const noexcept { return sockets_.size(); }
+
+  // How many descriptors they hold: one each, two for a retired one.
+  std::size_t descriptors() const noexcept;
+
+  // In a fork() child, where the connections are the parent's: closes
+  // their bare descriptors and forgets them, sending nothing on them (no
+  // TLS close_notify) and calling nothing of libcurl's. Closes nothing
+  // when the fork came while a socket was being opened or closed, as the
+  // list may then be half changed.
+  void closeInherited() noexcept;
 
  private:
   struct Watched {
@@ -57,6 +72,9 @@ class ConnectionSockets {
   static int Close(void* context, curl_socket_t socket) noexcept;
 
   std::vector<Watched> sockets_;
+  bool ranOutOfDescriptors_ = false;
+  // Set while sockets_ changes, for closeInherited.
+  std::atomic<bool> changing_{false};
 };
 
 }  // namespace varnholt::platform

@@ -139,7 +139,8 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
   // from https to http in the middle of a chain.
   const ConnectionPool::Lease connections =
       ConnectionPool::CheckOut(trust.generation());
-  for (int redirects = 0;; ++redirects) {
+  bool freedDescriptors = false;
+  for (int redirects = 0;;) {
     TransferHandle handle(*connections, request.url.scheme == "https");
     TransferState transfer;
     transfer.handle = handle.get();
@@ -154,6 +155,17 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
 
     const CURLcode result = handle.perform();
     if (transfer.connectionInDoubt) handle.discardConnection();
+    // No socket could be opened, so nothing was sent: the pool's idle
+    // holders give back their descriptors, and the hop is tried once more.
+    if (result == CURLE_COULDNT_CONNECT &&
+        connections->sockets().ranOutOfDescriptors()) {
+      if (freedDescriptors) {
+        ThrowSendFailure("The process has run out of file descriptors");
+      }
+      ConnectionPool::Release();
+      freedDescriptors = true;
+      continue;
+    }
     ThrowIfFailed(result, transfer, errorBuffer);
 
     long status = 0;
@@ -168,6 +180,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     if (redirects == kMaxRedirects) {
       ThrowTooManyRedirects();
     }
+    ++redirects;
     request = Redirected(std::move(request), status, location);
   }
 }

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/AsciiText.h"
 #include "platform/HostName.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
+#include "platform/posix/Lasting.h"
 
 namespace varnholt::platform {
 namespace {
@@ -64,6 +66,15 @@ class ParsedUrls {
     entry.parsed = parsed;
   }
 
+  void clear() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry& entry : entries_) {
+      Entry released;  // takes the entry's memory along when it goes
+      std::swap(entry, released);
+    }
+    next_ = 0;
+  }
+
  private:
   static constexpr std::size_t kEntries = 8;
   struct Entry {
@@ -77,10 +88,7 @@ class ParsedUrls {
 
 // Never destroyed, so that a call at the end of the process's life still
 // finds it.
-ParsedUrls& TheParsedUrls() {
-  static auto* const urls = new ParsedUrls();
-  return *urls;
-}
+ParsedUrls& TheParsedUrls() { return Lasting<ParsedUrls>(); }
 
 // The port libcurl names, as a number.
 unsigned short PortNumber(const std::string& port) {
@@ -93,6 +101,8 @@ unsigned short PortNumber(const std::string& port) {
 }
 
 }  // namespace
+
+void ForgetParsedUrls() noexcept { TheParsedUrls().clear(); }
 
 HttpUrl ParseHttpUrl(const UnicodeString& url) {
   HttpUrl parsed;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/Lasting.h"
 
 namespace varnholt::platform {
 namespace {
@@ -14,20 +15,24 @@ std::mutex _currentMutex;
 void LockCurrent() noexcept { _currentMutex.lock(); }
 void UnlockCurrent() noexcept { _currentMutex.unlock(); }
 
+// The current share. Never destroyed: a call from a thread that outlives
+// main() still finds it. A fork() parent's share is left as it is, never
+// cleaned up: its locks may have been held by threads the child does not
+// have.
+std::shared_ptr<SessionShare>& CurrentShare() {
+  return Lasting<std::shared_ptr<SessionShare>>();
+}
+
 }  // namespace
 
 std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
   static const int registered =
       pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
   static_cast<void>(registered);
-  // Never destroyed: a call from a thread that outlives main() still finds
-  // it. A fork() parent's share is left as it is, never cleaned up: its
-  // locks may have been held by threads the child does not have.
-  static auto* current = new std::shared_ptr<SessionShare>();
 
   const unsigned forkGeneration = ForkGeneration();
   const std::lock_guard<std::mutex> lock(_currentMutex);
-  std::shared_ptr<SessionShare>& share = *current;
+  std::shared_ptr<SessionShare>& share = CurrentShare();
   if (share && share->forkGeneration_ != forkGeneration) {
     new std::shared_ptr<SessionShare>(share);  // kept, never used
     share.reset();
@@ -51,6 +56,16 @@ std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
     share = std::move(made);
   }
   return share;
+}
+
+void SessionShare::Release() noexcept {
+  std::shared_ptr<SessionShare> released;  // ends after the lock
+  const std::lock_guard<std::mutex> lock(_currentMutex);
+  std::shared_ptr<SessionShare>& current = CurrentShare();
+  // A fork() parent's share is left as it is, as in Current.
+  if (current && current->forkGeneration_ == ForkGeneration()) {
+    released.swap(current);
+  }
 }
 
 SessionShare::~SessionShare() {

@@ -25,6 +25,10 @@ class SessionShare {
   // one. Safe to call from any thread.
   static std::shared_ptr<SessionShare> Current(unsigned trustGeneration);
 
+  // Lets go of the current share, which ends once no holder of connections
+  // uses it; the next call to Current makes a new one.
+  static void Release() noexcept;
+
   SessionShare(const SessionShare&) = delete;
   SessionShare& operator=(const SessionShare&) = delete;
   ~SessionShare();

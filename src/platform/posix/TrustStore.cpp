@@ -16,6 +16,7 @@
 #include "platform/PlatformException.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/Lasting.h"
 #include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
@@ -165,14 +166,23 @@ struct LastTrustStore {
   unsigned forkGeneration = 0;
 };
 
+// The current store and the fork generation it was made in; guarded by
+// _currentMutex.
+struct CurrentStore {
+  std::shared_ptr<TrustStore::Shared> shared;
+  unsigned forkGeneration = 0;
+};
+
+CurrentStore& TheCurrentStore() { return Lasting<CurrentStore>(); }
+
 }  // namespace
 
 TrustStore TrustStore::Current() {
   static const int registered =
       pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
   static_cast<void>(registered);
-  static std::shared_ptr<Shared>& current = *new std::shared_ptr<Shared>();
-  static unsigned currentForkGeneration = 0;
+  std::shared_ptr<Shared>& current = TheCurrentStore().shared;
+  unsigned& currentForkGeneration = TheCurrentStore().forkGeneration;
   static std::atomic<unsigned> generation{0};
 
   const LocationsInUse locations = CurrentLocations();
@@ -201,6 +211,16 @@ TrustStore TrustStore::Current() {
     last->forkGeneration = forkGeneration;
   }
   return store;
+}
+
+void TrustStore::Release() noexcept {
+  std::shared_ptr<Shared> released;
+  const std::lock_guard<std::mutex> lock(_currentMutex);
+  // A fork() parent's store is left as it is: its lock may have been held
+  // by a thread the child does not have.
+  if (TheCurrentStore().forkGeneration == ForkGeneration()) {
+    released.swap(TheCurrentStore().shared);
+  }
 }
 
 void TrustStore::applyTo(CURL* handle) const {

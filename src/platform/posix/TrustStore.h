@@ -18,6 +18,10 @@ class TrustStore {
   // The store as the environment names it now. Loads nothing.
   static TrustStore Current();
 
+  // Lets go of the loaded store, which ends once no connection uses it;
+  // the next TLS connection loads it again.
+  static void Release() noexcept;
+
   // Changes whenever the store does: connections and TLS sessions verified
   // under another generation must not be used under this one.
   unsigned generation() const noexcept { return generation_; }

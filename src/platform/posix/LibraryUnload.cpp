@@ -1,0 +1,29 @@
+// What the library keeps between calls is given back when the library is
+// unloaded (dlclose) or the process ends: the idle holders of connections,
+// with their connections and multi handles, the share of TLS sessions, the
+// loaded trust store and the cache of parsed URLs.
+//
+// A destructor function of the shared object runs at dlclose, and at exit
+// after the program's atexit handlers and static destructors, so that
+// those still find everything as it was. The objects themselves live on in
+// static storage (Lasting.h): a call that comes even later, from a thread
+// still running while the process ends, makes a fresh holder. libcurl and
+// OpenSSL are not cleaned up (CurlGlobal.h).
+
+#include "platform/HttpUrl.h"
+#include "platform/posix/ConnectionPool.h"
+#include "platform/posix/SessionShare.h"
+#include "platform/posix/TrustStore.h"
+
+namespace varnholt::platform {
+namespace {
+
+__attribute__((destructor)) void ReleaseAtUnload() noexcept {
+  ConnectionPool::Release();
+  SessionShare::Release();
+  TrustStore::Release();
+  ForgetParsedUrls();
+}
+
+}  // namespace
+}  // namespace varnholt::platform
