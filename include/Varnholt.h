@@ -55,7 +55,10 @@
 //   reads another call's answer. On Windows, WinHTTP keeps the connections.
 // - Transport: HTTP/1.1 over http and https only; TLS 1.2 or newer with
 //   certificate and host-name verification against the system trust store
-//   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set);
+//   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set),
+//   refusing a server certificate without a DNS or IP subject alternative
+//   name and one marked CA:TRUE that an issuer vouches for (libcurl on
+//   OpenSSL);
 //   proxies from the standard environment variables; a time limit of 100
 //   seconds for the whole exchange, redirects included. On Windows: the
 //   system's trust store and proxy settings (WinHTTP).

@@ -9,6 +9,7 @@
 #include "platform/RedirectRules.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/SendFailure.h"
+#include "platform/posix/ServerCertificateChecks.h"
 
 namespace varnholt::platform {
 namespace {
@@ -187,6 +188,13 @@ std::string FailureMessage(CURLcode result, const TransferState& transfer,
     return transfer.hasStatusLine && !transfer.hasField
                ? kWhitespaceBeforeFirstField
                : kMalformedHeader;
+  }
+  if (result == CURLE_PEER_FAILED_VERIFICATION) {
+    long verifyResult = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_SSL_VERIFYRESULT,
+                      &verifyResult);
+    std::string refusal = ServerCertificateRefusal(verifyResult);
+    if (!refusal.empty()) return refusal;
   }
   if (errorBuffer[0] != '\0') return errorBuffer;
   return curl_easy_strerror(result);

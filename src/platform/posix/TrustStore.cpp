@@ -16,6 +16,7 @@
 #include "platform/PlatformException.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/ForkGeneration.h"
+#include "platform/posix/ServerCertificateChecks.h"
 #include "platform/posix/ThreadState.h"
 
 namespace varnholt::platform {
@@ -98,9 +99,10 @@ void CacheCertificateExtensions(X509_STORE* store) {
   }
 }
 
-// Loads a store as libcurl would for one connection, with the flags it sets:
-// an intermediate certificate in the store may anchor a chain, and trusted
-// certificates are preferred when building one.
+// Loads a store as libcurl would for one connection, with the flags it sets
+// (an intermediate certificate in the store may anchor a chain, and trusted
+// certificates are preferred when building one), and with the checks of the
+// server's own certificate that libcurl leaves out.
 X509_STORE* Load(const Locations& locations) {
   X509_STORE* store = X509_STORE_new();
   if (store == nullptr) throw std::bad_alloc();
@@ -118,6 +120,7 @@ X509_STORE* Load(const Locations& locations) {
   }
   X509_STORE_set_flags(store,
                        X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
+  AddServerCertificateChecks(store);
   CacheCertificateExtensions(store);
   return store;
 }
