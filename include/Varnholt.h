@@ -73,7 +73,11 @@
 //   does not know is left as it arrived. A body of more than 2 GiB
 //   (decoded) fails the call. So do a connection that closes before the
 //   response's header block has ended and a response with two different
-//   Content-Length values.
+//   Content-Length values. Over https (libcurl on OpenSSL), a body without
+//   Content-Length or chunked coding (one that ends where the connection
+//   does) is complete only if the server closed TLS with close_notify;
+//   otherwise the call fails, as it does for any body that a connection's
+//   end cuts short.
 // - Linking: standard-library objects cross this interface, so callers must
 //   be built against the same C++ standard library as the library.
 

@@ -15,6 +15,7 @@
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/RequestHeaders.h"
 #include "platform/posix/SendFailure.h"
+#include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
 #include "platform/posix/TransferState.h"
 #include "platform/posix/TrustStore.h"
@@ -112,6 +113,9 @@ void ThrowIfFailed(CURLcode result, TransferState& transfer,
     ThrowSendFailure(
         "The connection closed before the end of the response headers");
   }
+  if (CutShortByClose(transfer)) {
+    ThrowSendFailure(TlsClosureFailure(true));
+  }
   if (transfer.decoder) {
     try {
       transfer.decoder->finish();
@@ -143,6 +147,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     TransferHandle handle(*connections, request.url.scheme == "https");
     TransferState transfer;
     transfer.handle = handle.get();
+    transfer.overTls = request.url.scheme == "https";
     transfer.sendsOnce = !IsIdempotent(request.method);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     RequestHeaderLines headerLines(headers_, request.withCredentials,

@@ -3,17 +3,37 @@
 #include "platform/AsciiText.h"
 
 namespace varnholt::platform {
+namespace {
+
+// `value` without the blanks around it.
+std::string_view Trimmed(std::string_view value) noexcept {
+  const std::size_t start = value.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::string_view();
+  return value.substr(start, value.find_last_not_of(" \t") + 1 - start);
+}
+
+}  // namespace
 
 void ResponseFraming::restart() noexcept {
   hasLength_ = false;
   length_.clear();
   lengthsDiffer_ = false;
   hasTransferEncoding_ = false;
+  chunked_ = false;
+}
+
+bool ResponseFraming::bodyEndsAtClose(long status) const noexcept {
+  const bool hasBody = status >= 200 && status != 204 && status != 304;
+  return hasBody && !hasLength_ && !chunked_;
 }
 
 void ResponseFraming::note(const HeaderField& field) {
   if (SameHeaderName(field.name, "Transfer-Encoding")) {
     hasTransferEncoding_ = true;
+    std::string_view last = field.value;
+    const std::size_t comma = last.rfind(',');
+    if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    chunked_ = SameHeaderName(Trimmed(last), "chunked");
     return;
   }
   if (!SameHeaderName(field.name, "Content-Length")) return;
@@ -21,12 +41,7 @@ void ResponseFraming::note(const HeaderField& field) {
   std::string_view rest = field.value;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    std::string_view value = rest.substr(0, comma);
-    const std::size_t start = value.find_first_not_of(" \t");
-    value =
-        start == std::string_view::npos
-            ? std::string_view()
-            : value.substr(start, value.find_last_not_of(" \t") + 1 - start);
+    const std::string_view value = Trimmed(rest.substr(0, comma));
     if (!hasLength_) {
       hasLength_ = true;
       length_ = value;

@@ -120,6 +120,7 @@ int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
     transfer->resendRefused = true;
     return CURL_PREREQFUNC_ABORT;
   }
+  if (transfer->overTls) transfer->closeNotify.follow(transfer->handle);
   return CURL_PREREQFUNC_OK;
 }
 
@@ -178,6 +179,15 @@ void WatchTransfer(CURL* handle, TransferState& state) {
   SetOption(handle, CURLOPT_PREREQDATA, &state);
 }
 
+bool CutShortByClose(const TransferState& transfer) noexcept {
+  if (!transfer.overTls || transfer.closeNotify.closeNotifyReceived()) {
+    return false;
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  return transfer.framing.bodyEndsAtClose(status);
+}
+
 std::string FailureMessage(CURLcode result, const TransferState& transfer,
                            const char* errorBuffer) {
   if (transfer.resendRefused) return kMayHaveBeenProcessed;
@@ -188,6 +198,15 @@ std::string FailureMessage(CURLcode result, const TransferState& transfer,
     return transfer.hasStatusLine && !transfer.hasField
                ? kWhitespaceBeforeFirstField
                : kMalformedHeader;
+  }
+  // Over TLS, a read error is a connection that ended without close_notify
+  // (libcurl 8) or broke off; libcurl 7.88 reports such an end as a
+  // framed body cut short or as no response at all.
+  if (transfer.overTls &&
+      (result == CURLE_RECV_ERROR ||
+       ((result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING) &&
+        !transfer.closeNotify.closeNotifyReceived()))) {
+    return TlsClosureFailure(transfer.hasStatusLine);
   }
   if (result == CURLE_PEER_FAILED_VERIFICATION) {
     long verifyResult = 0;

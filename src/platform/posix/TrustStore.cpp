@@ -18,6 +18,7 @@
 #include "platform/posix/ForkGeneration.h"
 #include "platform/posix/ServerCertificateChecks.h"
 #include "platform/posix/ThreadState.h"
+#include "platform/posix/TlsClosure.h"
 
 namespace varnholt::platform {
 namespace {
@@ -125,10 +126,13 @@ X509_STORE* Load(const Locations& locations) {
   return store;
 }
 
-CURLcode InstallStore(CURL* /*handle*/, void* sslContext, void* data) {
+// Prepares the TLS context of each new connection: the shared store, and
+// the record of how the connection ends.
+CURLcode PrepareContext(CURL* /*handle*/, void* sslContext, void* data) {
+  auto* context = static_cast<SSL_CTX*>(sslContext);
   // set1 takes a reference of its own: the context may outlive the call.
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext),
-                          static_cast<X509_STORE*>(data));
+  SSL_CTX_set1_cert_store(context, static_cast<X509_STORE*>(data));
+  CloseNotifyWatch::Install(context);
   return CURLE_OK;
 }
 
@@ -222,7 +226,7 @@ void TrustStore::applyTo(CURL* handle) const {
   X509_STORE* store = shared_->loadedStore();
   SetOption(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   SetOption(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallStore);
+  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &PrepareContext);
   SetOption(handle, CURLOPT_SSL_CTX_DATA, store);
 }
 
