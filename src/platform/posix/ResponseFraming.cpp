@@ -3,16 +3,6 @@
 #include "platform/AsciiText.h"
 
 namespace varnholt::platform {
-namespace {
-
-// `value` without the blanks around it.
-std::string_view Trimmed(std::string_view value) noexcept {
-  const std::size_t start = value.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::string_view();
-  return value.substr(start, value.find_last_not_of(" \t") + 1 - start);
-}
-
-}  // namespace
 
 void ResponseFraming::restart() noexcept {
   hasLength_ = false;
@@ -33,7 +23,7 @@ void ResponseFraming::note(const HeaderField& field) {
     std::string_view last = field.value;
     const std::size_t comma = last.rfind(',');
     if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
-    chunked_ = SameHeaderName(Trimmed(last), "chunked");
+    chunked_ = EqualsIgnoringAsciiCase(TrimmedBlanks(last), "chunked");
     return;
   }
   if (!SameHeaderName(field.name, "Content-Length")) return;
@@ -41,7 +31,7 @@ void ResponseFraming::note(const HeaderField& field) {
   std::string_view rest = field.value;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    const std::string_view value = Trimmed(rest.substr(0, comma));
+    const std::string_view value = TrimmedBlanks(rest.substr(0, comma));
     if (!hasLength_) {
       hasLength_ = true;
       length_ = value;
