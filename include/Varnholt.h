@@ -52,7 +52,10 @@
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never
-//   reads another call's answer. On Windows, WinHTTP keeps the connections.
+//   reads another call's answer. A "POST" goes only on a connection idle
+//   for less than 2 seconds, else on a new one; no request goes on one idle
+//   for N - 1 seconds whose server advertised "Keep-Alive: timeout=N". On
+//   Windows, WinHTTP keeps the connections.
 // - Transport: HTTP/1.1 over http and https only; TLS 1.2 or newer with
 //   certificate and host-name verification against the system trust store
 //   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set),

@@ -11,6 +11,7 @@
 #include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
 #include "platform/posix/ConnectionPool.h"
+#include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/RequestHeaders.h"
@@ -82,6 +83,7 @@ void ConfigureHop(CURL* curl, const HttpRequest& request,
     SetOption(curl, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
   }
   SetOption(curl, CURLOPT_HTTPHEADER, headers);
+  ConnectionReuse::limit(curl, request.url, IsIdempotent(request.method));
 }
 
 // The request that a redirect to `location` asks for.
@@ -160,6 +162,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     const CURLcode result = handle.perform();
     if (transfer.connectionInDoubt) handle.discardConnection();
     ThrowIfFailed(result, transfer, errorBuffer);
+    ConnectionReuse::noteAdvertised(request.url, transfer.advertisedTimeout);
 
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -7,6 +7,7 @@
 #include "platform/HttpClient.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
+#include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/SendFailure.h"
 #include "platform/posix/ServerCertificateChecks.h"
@@ -138,6 +139,7 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     transfer->headersComplete = false;
     transfer->contentEncoding.clear();
     transfer->hasLocation = false;
+    transfer->advertisedTimeout.reset();
     transfer->hasStatusLine = true;
     transfer->hasField = false;
     transfer->framing.restart();
@@ -162,6 +164,9 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     }
     if (!field->value.empty() && SameHeaderName(field->name, "Location")) {
       transfer->hasLocation = true;
+    }
+    if (SameHeaderName(field->name, "Keep-Alive")) {
+      transfer->advertisedTimeout = AdvertisedTimeout(field->value);
     }
   }
   return size * count;

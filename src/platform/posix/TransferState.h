@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct TransferState {
   std::string contentEncoding;
   // Whether the latest response names a Location.
   bool hasLocation = false;
+  // The idle timeout that the latest response's Keep-Alive field names.
+  std::optional<std::chrono::seconds> advertisedTimeout;
   // Made when the body's first bytes arrive; empty for a response without
   // a body and for a redirect that is followed, whose body is discarded.
   std::optional<ContentDecoder> decoder;
