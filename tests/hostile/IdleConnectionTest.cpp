@@ -32,7 +32,7 @@ using varnholt::platform::ConnectionReuse;
 class IdleClosingServer : public LoopbackServer {
  public:
   explicit IdleClosingServer(milliseconds timeout,
-                             std::string keepAlive = std::string())
+                             const std::string& keepAlive = std::string())
       : timeout_(timeout),
         reply_("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n" +
                (keepAlive.empty() ? std::string()
