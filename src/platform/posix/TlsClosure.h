@@ -4,8 +4,6 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
-#include <atomic>
-#include <memory>
 #include <string>
 
 namespace varnholt::platform {
@@ -22,9 +20,12 @@ namespace varnholt::platform {
 // with a read error. libcurl 7.88 takes such an end for the end of the
 // stream (its BIO does not report the end of file to OpenSSL, which
 // therefore cannot tell it from an orderly one), so the client learns from
-// OpenSSL itself whether close_notify arrived: each connection records it
-// when the alert is read, and a transfer follows the record of the
-// connection it is on. This works alike on both versions.
+// OpenSSL itself whether close_notify arrived: an info callback on each
+// connection's context sees the alert as it is read, on the thread that
+// runs the transfer, and notes it for the connection that the thread's
+// transfer follows. This works alike on both versions. Nothing is stored
+// in OpenSSL's objects, so nothing of this library stays registered with
+// OpenSSL once the library is unloaded.
 class CloseNotifyWatch {
  public:
   // Makes every connection of `context` record whether its server sent
@@ -37,12 +38,13 @@ class CloseNotifyWatch {
   // libcurl does not run on OpenSSL or the context was not prepared by Install.
   void follow(CURL* handle) noexcept;
 
-  // Whether the connection followed last has received close_notify; true
-  // where none could be followed, as nothing is known against it then.
+  // Whether the connection followed has received close_notify; true where
+  // none could be followed, as nothing is known against it then. Asked on
+  // the thread that ran the transfer, once it has ended.
   bool closeNotifyReceived() const noexcept;
 
  private:
-  std::shared_ptr<std::atomic<bool>> received_;
+  const SSL* followed_ = nullptr;
 };
 
 // The reason, in the caller's terms, why a response over TLS may be
