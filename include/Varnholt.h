@@ -63,10 +63,16 @@
 //   A kept-alive connection is reused only while it is clean: one on which
 //   the server sent bytes that no request asked for, or whose response gave
 //   both Content-Length and Transfer-Encoding, is closed, so a call never
-//   reads another call's answer. On Windows, WinHTTP keeps the connections.
+//   reads another call's answer. A "POST" goes only on a connection idle
+//   for less than 2 seconds, else on a new one; no request goes on one idle
+//   for N - 1 seconds whose server advertised "Keep-Alive: timeout=N". On
+//   Windows, WinHTTP keeps the connections.
 // - Transport: HTTP/1.1 over http and https only; TLS 1.2 or newer with
 //   certificate and host-name verification against the system trust store
-//   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set);
+//   (or the OpenSSL variables SSL_CERT_FILE / SSL_CERT_DIR where set),
+//   refusing a server certificate without a DNS or IP subject alternative
+//   name and one marked CA:TRUE that an issuer vouches for (libcurl on
+//   OpenSSL);
 //   proxies from the standard environment variables; a time limit of 100
 //   seconds for the whole exchange, redirects included. On Windows: the
 //   system's trust store and proxy settings (WinHTTP).
@@ -81,7 +87,11 @@
 //   does not know is left as it arrived. A body of more than 2 GiB
 //   (decoded) fails the call. So do a connection that closes before the
 //   response's header block has ended and a response with two different
-//   Content-Length values.
+//   Content-Length values. Over https (libcurl on OpenSSL), a body without
+//   Content-Length or chunked coding (one that ends where the connection
+//   does) is complete only if the server closed TLS with close_notify;
+//   otherwise the call fails, as it does for any body that a connection's
+//   end cuts short.
 // - Linking: standard-library objects cross this interface, so callers must
 //   be built against the same C++ standard library as the library. Others
 //   (MSVC, libc++, C, a foreign-function interface) make the same call

@@ -11,14 +11,18 @@ namespace varnholt_test {
 
 OpenSslServer::OpenSslServer(const TestPki& pki,
                              const std::vector<std::string>& options)
+    : OpenSslServer(pki, "server", options) {}
+
+OpenSslServer::OpenSslServer(const TestPki& pki, const std::string& certificate,
+                             const std::vector<std::string>& options)
     : scratch_("varnholt-s-server") {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();
     std::vector<std::string> command = {
         "openssl", "s_server",
         "-accept", "127.0.0.1:" + std::to_string(port_),
-        "-cert",   pki.file("server.crt"),
-        "-key",    pki.file("server.key"),
+        "-cert",   pki.file(certificate + ".crt"),
+        "-key",    pki.file(certificate + ".key"),
         "-www"};
     command.insert(command.end(), options.begin(), options.end());
     process_ =

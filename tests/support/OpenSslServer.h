@@ -1,5 +1,6 @@
-// OpenSSL's own test server, `openssl s_server -www`, with the test PKI's
-// trusted server certificate on a free port of 127.0.0.1. Each request gets
+// OpenSSL's own test server, `openssl s_server -www`, with one of the test
+// PKI's certificates (the trusted server certificate unless another is
+// named) on a free port of 127.0.0.1. Each request gets
 // a page that describes the connection's TLS session, which begins "New,"
 // for a full handshake and "Reused," for a resumed session.
 
@@ -21,6 +22,9 @@ class OpenSslServer {
   // Starts s_server with `options` besides the certificate, key and port;
   // throws std::runtime_error, quoting its log, when it does not start.
   OpenSslServer(const TestPki& pki, const std::vector<std::string>& options);
+  // The same with the PKI's certificate NAME.crt and its key NAME.key.
+  OpenSslServer(const TestPki& pki, const std::string& certificate,
+                const std::vector<std::string>& options);
 
   std::string url() const;
 

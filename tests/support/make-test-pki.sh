@@ -16,6 +16,12 @@
 #                                   days ago
 #   notyetvalid.crt, notyetvalid.key
 #                                   the same, valid from a year from now
+#   cnonly.crt, cnonly.key          signed by the test CA, with CN=localhost
+#                                   and no subject alternative name
+#   caleaf.crt, caleaf.key          signed by the test CA, for IP:127.0.0.1
+#                                   and DNS:localhost, but marked CA:TRUE
+#   selfsigned.crt, selfsigned.key  self-signed, CA:TRUE, for IP:127.0.0.1
+#                                   and DNS:localhost: trusted as itself
 #
 #   tests/support/make-test-pki.sh DIR
 #
@@ -46,13 +52,17 @@ mkdir -p "$dir"
 IsComplete() {
   for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
       untrusted-ca.crt untrusted.crt untrusted.key expired.crt expired.key \
-      notyetvalid.crt notyetvalid.key; do
+      notyetvalid.crt notyetvalid.key cnonly.crt cnonly.key caleaf.crt \
+      caleaf.key selfsigned.crt selfsigned.key; do
     [ -s "$dir/$file" ] || return 1
   done
   [ -n "$(ls "$dir/certs" 2>/dev/null)" ] || return 1
   tomorrow=$(($(date +%s) + 86400))
   openssl verify -attime "$tomorrow" -CAfile "$dir/ca.crt" \
-    "$dir/server.crt" "$dir/wronghost.crt" >/dev/null 2>&1 || return 1
+    "$dir/server.crt" "$dir/wronghost.crt" "$dir/cnonly.crt" \
+    "$dir/caleaf.crt" >/dev/null 2>&1 || return 1
+  openssl verify -attime "$tomorrow" -CAfile "$dir/selfsigned.crt" \
+    "$dir/selfsigned.crt" >/dev/null 2>&1 || return 1
   openssl verify -attime "$tomorrow" -CAfile "$dir/untrusted-ca.crt" \
     "$dir/untrusted.crt" >/dev/null 2>&1
 }
@@ -94,6 +104,28 @@ extendedKeyUsage = serverAuth
 subjectAltName = DNS:wrong-host.invalid
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+
+[cnonly]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+
+[caleaf]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, digitalSignature, keyCertSign
+extendedKeyUsage = serverAuth
+subjectAltName = IP:127.0.0.1, DNS:localhost
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+
+[selfsigned]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, digitalSignature, keyCertSign
+extendedKeyUsage = serverAuth
+subjectAltName = IP:127.0.0.1, DNS:localhost
+subjectKeyIdentifier = hash
 EOF
 
 # NewCa NAME SUBJECT
@@ -114,8 +146,14 @@ NewLeaf() {
 NewCa ca "/CN=Varnholt Test CA"
 NewLeaf server "/CN=localhost" loopback ca
 NewLeaf wronghost "/CN=wrong-host.invalid" wronghost ca
+NewLeaf cnonly "/CN=localhost" cnonly ca
+NewLeaf caleaf "/CN=localhost" caleaf ca
 NewCa untrusted-ca "/CN=Varnholt Untrusted Test CA"
 NewLeaf untrusted "/CN=localhost" loopback untrusted-ca
+Quietly openssl req -new -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
+  -noenc -keyout "$work/selfsigned.key" -subj "/CN=localhost" -days 30 \
+  -config "$work/extensions.cnf" -extensions selfsigned \
+  -out "$work/selfsigned.crt"
 
 # NewDatedLeaf NAME START END: a leaf for 127.0.0.1/localhost signed by the
 # test CA and valid from START to END (GNU date expressions, UTC). openssl
@@ -155,7 +193,8 @@ Quietly openssl rehash "$work/certs"
 rm -rf "$dir/certs"
 for file in ca.crt ca.key server.crt server.key wronghost.crt wronghost.key \
     untrusted-ca.crt untrusted.crt untrusted.key expired.crt expired.key \
-    notyetvalid.crt notyetvalid.key; do
+    notyetvalid.crt notyetvalid.key cnonly.crt cnonly.key caleaf.crt \
+    caleaf.key selfsigned.crt selfsigned.key; do
   cp "$work/$file" "$dir/$file"
 done
 cp -R "$work/certs" "$dir/certs"

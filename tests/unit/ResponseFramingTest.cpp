@@ -22,39 +22,66 @@ struct FramingCase {
   std::vector<std::string> fields;
   bool lengthsDiffer;
   bool lengthBesideTransferEncoding;
+  bool endsAtClose;  // a 200's body
 };
 
 const FramingCase _framings[] = {
-    {"no length", {"Content-Type: text/plain\r\n"}, false, false},
-    {"one length", {"Content-Length: 5\r\n"}, false, false},
+    {"no length", {"Content-Type: text/plain\r\n"}, false, false, true},
+    {"one length", {"Content-Length: 5\r\n"}, false, false, false},
     {"the same length twice",
      {"Content-Length: 5\r\n", "content-length:5\r\n"},
+     false,
      false,
      false},
     {"the same length listed twice",
      {"Content-Length: 5, 5\r\n"},
      false,
+     false,
      false},
     {"two lengths",
      {"Content-Length: 5\r\n", "Content-Length: 45\r\n"},
      true,
+     false,
      false},
-    {"two lengths in one list", {"Content-Length: 5 ,45\r\n"}, true, false},
+    {"two lengths in one list",
+     {"Content-Length: 5 ,45\r\n"},
+     true,
+     false,
+     false},
     {"an empty length and another",
      {"Content-Length:\r\n", "Content-Length: 5\r\n"},
      true,
+     false,
      false},
-    {"chunked alone", {"Transfer-Encoding: chunked\r\n"}, false, false},
+    {"chunked alone", {"Transfer-Encoding: chunked\r\n"}, false, false, false},
+    {"gzip then chunked",
+     {"Transfer-Encoding: gzip , Chunked\r\n"},
+     false,
+     false,
+     false},
+    {"chunked in a second field",
+     {"Transfer-Encoding: gzip\r\n", "Transfer-Encoding: chunked\r\n"},
+     false,
+     false,
+     false},
+    {"a coding after chunked",
+     {"Transfer-Encoding: chunked, gzip\r\n"},
+     false,
+     false,
+     true},
     {"length then chunked",
      {"Content-Length: 5\r\n", "Transfer-Encoding: chunked\r\n"},
      false,
-     true},
+     true,
+     false},
     {"chunked then length",
      {"TRANSFER-ENCODING: chunked\r\n", "Content-Length: 5\r\n"},
      false,
-     true},
+     true,
+     false},
     {"a name that only starts like Content-Length",
      {"Content-Length-X: 5\r\n", "Content-Length: 6\r\n"},
+     false,
      false,
      false},
 };
@@ -76,6 +103,7 @@ TEST_P(ResponseFramingTest, JudgesTheHeaderBlock) {
   EXPECT_EQ(framingCase.lengthsDiffer, framing.lengthsDiffer());
   EXPECT_EQ(framingCase.lengthBesideTransferEncoding,
             framing.lengthBesideTransferEncoding());
+  EXPECT_EQ(framingCase.endsAtClose, framing.bodyEndsAtClose(200));
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, ResponseFramingTest,
@@ -91,6 +119,17 @@ TEST(ResponseFramingRestartTest, ForgetsTheBlockBefore) {
 
   EXPECT_FALSE(framing.lengthsDiffer());
   EXPECT_FALSE(framing.lengthBesideTransferEncoding());
+}
+
+TEST(ResponseFramingStatusTest, OnlyAResponseWithABodyEndsAtClose) {
+  ResponseFraming framing;
+  Note(framing, "Content-Type: text/plain\r\n");
+
+  EXPECT_TRUE(framing.bodyEndsAtClose(200));
+  EXPECT_TRUE(framing.bodyEndsAtClose(404));
+  EXPECT_FALSE(framing.bodyEndsAtClose(204));
+  EXPECT_FALSE(framing.bodyEndsAtClose(304));
+  EXPECT_FALSE(framing.bodyEndsAtClose(100));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "platform/RedirectRules.h"
 #include "platform/Utf8.h"
 #include "platform/posix/ConnectionPool.h"
+#include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/RequestHeaders.h"
 #include "platform/posix/SendFailure.h"
+#include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
 #include "platform/posix/TransferState.h"
 #include "platform/posix/TrustStore.h"
@@ -81,6 +83,7 @@ void ConfigureHop(CURL* curl, const HttpRequest& request,
     SetOption(curl, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
   }
   SetOption(curl, CURLOPT_HTTPHEADER, headers);
+  ConnectionReuse::limit(curl, request.url, IsIdempotent(request.method));
 }
 
 // The request that a redirect to `location` asks for.
@@ -111,6 +114,9 @@ void ThrowIfFailed(CURLcode result, TransferState& transfer,
   if (!transfer.headersComplete) {
     ThrowSendFailure(
         "The connection closed before the end of the response headers");
+  }
+  if (CutShortByClose(transfer)) {
+    ThrowSendFailure(TlsClosureFailure(true));
   }
   if (transfer.decoder) {
     try {
@@ -144,6 +150,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     TransferHandle handle(*connections, request.url.scheme == "https");
     TransferState transfer;
     transfer.handle = handle.get();
+    transfer.overTls = request.url.scheme == "https";
     transfer.sendsOnce = !IsIdempotent(request.method);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     RequestHeaderLines headerLines(headers_, request.withCredentials,
@@ -167,6 +174,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
       continue;
     }
     ThrowIfFailed(result, transfer, errorBuffer);
+    ConnectionReuse::noteAdvertised(request.url, transfer.advertisedTimeout);
 
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -9,11 +9,21 @@ void ResponseFraming::restart() noexcept {
   length_.clear();
   lengthsDiffer_ = false;
   hasTransferEncoding_ = false;
+  chunked_ = false;
+}
+
+bool ResponseFraming::bodyEndsAtClose(long status) const noexcept {
+  const bool hasBody = status >= 200 && status != 204 && status != 304;
+  return hasBody && !hasLength_ && !chunked_;
 }
 
 void ResponseFraming::note(const HeaderField& field) {
   if (SameHeaderName(field.name, "Transfer-Encoding")) {
     hasTransferEncoding_ = true;
+    std::string_view last = field.value;
+    const std::size_t comma = last.rfind(',');
+    if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    chunked_ = EqualsIgnoringAsciiCase(TrimmedBlanks(last), "chunked");
     return;
   }
   if (!SameHeaderName(field.name, "Content-Length")) return;
@@ -21,12 +31,7 @@ void ResponseFraming::note(const HeaderField& field) {
   std::string_view rest = field.value;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    std::string_view value = rest.substr(0, comma);
-    const std::size_t start = value.find_first_not_of(" \t");
-    value =
-        start == std::string_view::npos
-            ? std::string_view()
-            : value.substr(start, value.find_last_not_of(" \t") + 1 - start);
+    const std::string_view value = TrimmedBlanks(rest.substr(0, comma));
     if (!hasLength_) {
       hasLength_ = true;
       length_ = value;

@@ -8,8 +8,9 @@
 
 namespace varnholt::platform {
 
-// What the header block of a response says about where its body ends, for
-// the two cases in which the client cannot trust that (RFC 9112, 6.3):
+// What the header block of a response says about where its body ends:
+// whether it ends where the connection does, and the two cases in which
+// the client cannot trust the framing (RFC 9112, 6.3):
 // Content-Length values that differ, so that no one knows where the body
 // ends, and a Content-Length beside a Transfer-Encoding, which the
 // Transfer-Encoding overrides but which may be an attempt to smuggle a
@@ -24,6 +25,11 @@ class ResponseFraming {
 
   bool lengthsDiffer() const noexcept { return lengthsDiffer_; }
 
+  // Whether a response with `status` has a body that ends where the
+  // connection does: it has a body, and neither Content-Length nor a
+  // Transfer-Encoding whose last coding is chunked frames it.
+  bool bodyEndsAtClose(long status) const noexcept;
+
   // Both a Content-Length and a Transfer-Encoding were given.
   bool lengthBesideTransferEncoding() const noexcept {
     return hasLength_ && hasTransferEncoding_;
@@ -34,6 +40,7 @@ class ResponseFraming {
   std::string length_;  // the first Content-Length value
   bool lengthsDiffer_ = false;
   bool hasTransferEncoding_ = false;
+  bool chunked_ = false;  // the last coding of the last Transfer-Encoding
 };
 
 }  // namespace varnholt::platform

@@ -7,8 +7,10 @@
 #include "platform/HttpClient.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
+#include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/SendFailure.h"
+#include "platform/posix/ServerCertificateChecks.h"
 
 namespace varnholt::platform {
 namespace {
@@ -119,6 +121,7 @@ int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
     transfer->resendRefused = true;
     return CURL_PREREQFUNC_ABORT;
   }
+  if (transfer->overTls) transfer->closeNotify.follow(transfer->handle);
   return CURL_PREREQFUNC_OK;
 }
 
@@ -136,6 +139,7 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     transfer->headersComplete = false;
     transfer->contentEncoding.clear();
     transfer->hasLocation = false;
+    transfer->advertisedTimeout.reset();
     transfer->hasStatusLine = true;
     transfer->hasField = false;
     transfer->framing.restart();
@@ -161,6 +165,9 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
     if (!field->value.empty() && SameHeaderName(field->name, "Location")) {
       transfer->hasLocation = true;
     }
+    if (SameHeaderName(field->name, "Keep-Alive")) {
+      transfer->advertisedTimeout = AdvertisedTimeout(field->value);
+    }
   }
   return size * count;
 }
@@ -177,6 +184,15 @@ void WatchTransfer(CURL* handle, TransferState& state) {
   SetOption(handle, CURLOPT_PREREQDATA, &state);
 }
 
+bool CutShortByClose(const TransferState& transfer) noexcept {
+  if (!transfer.overTls || transfer.closeNotify.closeNotifyReceived()) {
+    return false;
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  return transfer.framing.bodyEndsAtClose(status);
+}
+
 std::string FailureMessage(CURLcode result, const TransferState& transfer,
                            const char* errorBuffer) {
   if (transfer.resendRefused) return kMayHaveBeenProcessed;
@@ -187,6 +203,22 @@ std::string FailureMessage(CURLcode result, const TransferState& transfer,
     return transfer.hasStatusLine && !transfer.hasField
                ? kWhitespaceBeforeFirstField
                : kMalformedHeader;
+  }
+  // Over TLS, a read error is a connection that ended without close_notify
+  // (libcurl 8) or broke off; libcurl 7.88 reports such an end as a
+  // framed body cut short or as no response at all.
+  if (transfer.overTls &&
+      (result == CURLE_RECV_ERROR ||
+       ((result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING) &&
+        !transfer.closeNotify.closeNotifyReceived()))) {
+    return TlsClosureFailure(transfer.hasStatusLine);
+  }
+  if (result == CURLE_PEER_FAILED_VERIFICATION) {
+    long verifyResult = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_SSL_VERIFYRESULT,
+                      &verifyResult);
+    std::string refusal = ServerCertificateRefusal(verifyResult);
+    if (!refusal.empty()) return refusal;
   }
   if (errorBuffer[0] != '\0') return errorBuffer;
   return curl_easy_strerror(result);

@@ -3,12 +3,14 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "platform/posix/ContentDecoder.h"
 #include "platform/posix/ResponseFraming.h"
+#include "platform/posix/TlsClosure.h"
 
 namespace varnholt::platform {
 
@@ -17,10 +19,13 @@ namespace varnholt::platform {
 // the transfer, and the exception is raised once libcurl has returned.
 struct TransferState {
   CURL* handle = nullptr;
+  bool overTls = false;  // an https transfer
   // The Content-Encoding of the latest response, its lines joined by commas.
   std::string contentEncoding;
   // Whether the latest response names a Location.
   bool hasLocation = false;
+  // The idle timeout that the latest response's Keep-Alive field names.
+  std::optional<std::chrono::seconds> advertisedTimeout;
   // Made when the body's first bytes arrive; empty for a response without
   // a body and for a redirect that is followed, whose body is discarded.
   std::optional<ContentDecoder> decoder;
@@ -35,6 +40,9 @@ struct TransferState {
   bool hasStatusLine = false;
   bool hasField = false;
   ResponseFraming framing;
+  // Whether the connection of the latest request (over TLS) has ended with
+  // close_notify.
+  CloseNotifyWatch closeNotify;
   // Whether the framing of the response leaves its connection in doubt: it
   // is closed once the transfer has ended.
   bool connectionInDoubt = false;
@@ -49,6 +57,11 @@ struct TransferState {
 // Makes libcurl report the transfer's header lines, body and requests to
 // `state`, which must outlive the transfer. Throws PlatformException.
 void WatchTransfer(CURL* handle, TransferState& state);
+
+// Whether a transfer that libcurl reports complete may have lost the end of
+// its body: over TLS, the body ended where the connection did and the
+// server did not send close_notify (TlsClosure.h).
+bool CutShortByClose(const TransferState& transfer) noexcept;
 
 // The reason a transfer failed with `result`: what went wrong where this
 // client knows it better than libcurl, libcurl's detailed text where it

@@ -17,7 +17,9 @@
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/ForkGeneration.h"
 #include "platform/posix/Lasting.h"
+#include "platform/posix/ServerCertificateChecks.h"
 #include "platform/posix/ThreadState.h"
+#include "platform/posix/TlsClosure.h"
 
 namespace varnholt::platform {
 namespace {
@@ -99,9 +101,10 @@ void CacheCertificateExtensions(X509_STORE* store) {
   }
 }
 
-// Loads a store as libcurl would for one connection, with the flags it sets:
-// an intermediate certificate in the store may anchor a chain, and trusted
-// certificates are preferred when building one.
+// Loads a store as libcurl would for one connection, with the flags it sets
+// (an intermediate certificate in the store may anchor a chain, and trusted
+// certificates are preferred when building one), and with the checks of the
+// server's own certificate that libcurl leaves out.
 X509_STORE* Load(const Locations& locations) {
   X509_STORE* store = X509_STORE_new();
   if (store == nullptr) throw std::bad_alloc();
@@ -119,14 +122,18 @@ X509_STORE* Load(const Locations& locations) {
   }
   X509_STORE_set_flags(store,
                        X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
+  AddServerCertificateChecks(store);
   CacheCertificateExtensions(store);
   return store;
 }
 
-CURLcode InstallStore(CURL* /*handle*/, void* sslContext, void* data) {
+// Prepares the TLS context of each new connection: the shared store, and
+// the record of how the connection ends.
+CURLcode PrepareContext(CURL* /*handle*/, void* sslContext, void* data) {
+  auto* context = static_cast<SSL_CTX*>(sslContext);
   // set1 takes a reference of its own: the context may outlive the call.
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext),
-                          static_cast<X509_STORE*>(data));
+  SSL_CTX_set1_cert_store(context, static_cast<X509_STORE*>(data));
+  CloseNotifyWatch::Install(context);
   return CURLE_OK;
 }
 
@@ -239,7 +246,7 @@ void TrustStore::applyTo(CURL* handle) const {
   X509_STORE* store = shared_->loadedStore();
   SetOption(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   SetOption(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &InstallStore);
+  SetOption(handle, CURLOPT_SSL_CTX_FUNCTION, &PrepareContext);
   SetOption(handle, CURLOPT_SSL_CTX_DATA, store);
 }
 

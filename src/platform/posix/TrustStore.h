@@ -27,8 +27,12 @@ class TrustStore {
   unsigned generation() const noexcept { return generation_; }
 
   // Makes a TLS transfer verify its peer against this store, loading the
-  // store if no transfer has yet. Throws PlatformException when the files
-  // cannot be read. The TrustStore must outlive the transfer.
+  // store if no transfer has yet. Where libcurl runs on OpenSSL, its new
+  // connections also check the server's own certificate
+  // (ServerCertificateChecks.h) and record whether their server sent
+  // close_notify (TlsClosure.h).
+  // Throws PlatformException when the files cannot be read. The TrustStore
+  // must outlive the transfer.
   void applyTo(CURL* handle) const;
 
   struct Shared;  // the store of one generation; private to the .cpp
