@@ -32,9 +32,9 @@ LibcurlVersions() {
 }
 
 WithLibcurl() {
-  local architecture=() sysroot=""
+  local archOption=() sysroot=""
   if [[ $1 == --arch ]]; then
-    architecture=("$2")
+    archOption=("$2")
     sysroot=$3
     shift 3
   fi
@@ -45,7 +45,7 @@ WithLibcurl() {
     return
   fi
   library=$("$(dirname "${BASH_SOURCE[0]}")/../install-deps" \
-    --unpack-libcurl-backports "$directory" "${architecture[@]}" | tail -n 1) || {
+    --unpack-libcurl-backports "$directory" "${archOption[@]}" | tail -n 1) || {
     echo "libcurl $version from backports could not be unpacked into $directory" >&2
     return 1
   }
