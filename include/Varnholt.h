@@ -30,12 +30,17 @@
 //   The library's own texts start with "Http"; failures of the underlying HTTP
 //   client read "Http Request: " followed by the client's reason. A status of
 //   4xx or 5xx is not a failure: it is returned with the server's body.
+//   Headers are checked before the method: a call with a refused header name
+//   and an unknown method reports the header. Standard exceptions of the
+//   library's own code (std::bad_alloc, say) reach the caller unchanged.
 // - A "POST" is never sent twice. When a kept-alive connection closes after
 //   the request went out and before any answer, the call fails with "Http
 //   Request: The connection closed after the request was sent and before
 //   any response arrived: the server may or may not have processed the
 //   request"; the caller decides whether to send it again. A "GET" or
-//   "DELETE" is then sent once more on a new connection.
+//   "DELETE" is then sent once more on a new connection. A "POST" whose idle
+//   connection the server had closed before it was sent goes out on a new
+//   connection.
 // - Thread safety: any thread may call, and any number of calls may run at
 //   once. Each call blocks its thread until the exchange completes or fails.
 //   A call may also come from an atexit handler, a static destructor or a
@@ -133,21 +138,25 @@ class VARNHOLT_EXPORT Varnholt {
   // url:     an absolute http:// or https:// URL. Spaces and non-ASCII
   //          characters in its path and query are percent-encoded as UTF-8.
   //          An international host name is looked up and sent in its ASCII
-  //          (IDNA, "xn--") form, whatever the process's locale. A URL
-  //          holding a NUL byte is refused.
+  //          (IDNA, "xn--") form, whatever the process's locale; one that
+  //          is not a valid name fails with "Http Request: " and the
+  //          converter's reason. A URL holding a NUL byte is refused.
   // headers: request headers, sent in the map's order. Names must be HTTP
   //          tokens; values have every control character but the tab
   //          replaced by a percent escape ("%0d", "%0a", ...), so a value
   //          cannot break the header block. A header replaces the client's
-  //          own header of the same name (e.g. Content-Type, Accept). Unless
-  //          one is given, "User-Agent: Varnholt/VERSION" is sent, VERSION
-  //          being the library's (e.g. "Varnholt/1.0.0").
+  //          own header of the same name (e.g. Content-Type, Accept). A
+  //          header with an empty value is sent too. Unless a User-Agent is
+  //          given (in any case), "User-Agent: Varnholt/VERSION" is sent,
+  //          VERSION being the library's (e.g. "Varnholt/1.0.0").
   // body:    for "POST", sent whole as "application/json" content in UTF-8;
   //          it is not parsed. Ignored for "GET" and "DELETE".
   //
   // Returns the numeric status code of the final response and its body as
   // narrow text (empty when the response has none). The body is decoded
-  // from the charset of its Content-Type, else a byte-order mark, else UTF-8.
+  // from the charset of its Content-Type (quoted or not; an unknown one
+  // fails the call), else a byte-order mark (UTF-8, UTF-16LE/BE, UTF-32LE),
+  // which is dropped, else UTF-8.
   // Throws std::exception (a type derived from it) on any failure.
   static std::pair<int, std::string> doHttpRequestResponse(
       const std::string& method, const std::string& url,
