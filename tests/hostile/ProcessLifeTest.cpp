@@ -338,7 +338,7 @@ TEST(UnloadTest, EachCycleGivesBackWhatItTook) {
   ASSERT_EQ(2u, descriptors.size()) << output;
   ASSERT_EQ(2u, resident.size()) << output;
   EXPECT_LE(descriptors[1] - descriptors[0], 3) << output;
-#ifndef VARNHOLT_SANITIZED
+#ifndef VARNHOLT_RESIDENT_MEMORY_NOT_THE_LIBRARYS
   EXPECT_LT(resident[1] - resident[0], 1024) << "KiB\n" << output;
 #endif
   EXPECT_EQ(std::vector<long>{kCycles}, FiguresOf(output, "unloaded"))
