@@ -33,20 +33,26 @@ _OperationNames() {
   sed 's/^\(Varnholt::doHttpRequestResponse\)(.*/\1/' | LC_ALL=C sort
 }
 
-CheckExports() {
-  local file=$1 exported names expected
-  exported=$(_ExportedNames "$file") || return 1
-  names=$(_OperationNames <<<"$exported")
-  expected=$(_ExpectedOperations)
+# Passes where the names $3 are the expected $4; else says what FILE $1
+# exports ($2, whole) against what $5 names.
+_CompareExports() {
+  local file=$1 exported=$2 names=$3 expected=$4 what=$5
   if [[ $names != "$expected" ]]; then
     echo "export check: $file exports" >&2
     echo "$exported" >&2
-    echo "export check: expected exactly these operations of Varnholt:" >&2
+    echo "export check: expected exactly $what:" >&2
     echo "$expected" >&2
     return 1
   fi
   echo "$(basename "$file") exports exactly:"
   echo "$names"
+}
+
+CheckExports() {
+  local file=$1 exported
+  exported=$(_ExportedNames "$file") || return 1
+  _CompareExports "$file" "$exported" "$(_OperationNames <<<"$exported")" \
+    "$(_ExpectedOperations)" "these operations of Varnholt"
 }
 
 # The functions of the C interface, varnholt_c.h.
@@ -55,16 +61,8 @@ _ExpectedCFunctions() {
 }
 
 CheckCExports() {
-  local file=$1 exported expected
+  local file=$1 exported
   exported=$(_ExportedNames "$file") || return 1
-  expected=$(_ExpectedCFunctions)
-  if [[ $exported != "$expected" ]]; then
-    echo "export check: $file exports" >&2
-    echo "$exported" >&2
-    echo "export check: expected exactly the functions of varnholt_c.h:" >&2
-    echo "$expected" >&2
-    return 1
-  fi
-  echo "$(basename "$file") exports exactly:"
-  echo "$exported"
+  _CompareExports "$file" "$exported" "$exported" "$(_ExpectedCFunctions)" \
+    "the functions of varnholt_c.h"
 }
