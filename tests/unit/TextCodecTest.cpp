@@ -105,7 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"cyrillic in latin1", "ISO-8859-1", "\xD0\x96\xD0\xB8",
                    "??"},
         EncodeCase{"cyrillic in cp1251", "WINDOWS-1251", "\xD0\x96\xD0\xB8",
-                   "\xC6\xE8"}),
+                   "\xC6\xE8"},
+        // U+E0000 and U+E007F, the first and last tag characters: a codeset
+        // without them gives a question mark, as for any other character.
+        EncodeCase{"tag characters in latin1 are question marks", "ISO-8859-1",
+                   "a\xF3\xA0\x80\x80"
+                   "b\xF3\xA0\x81\xBF",
+                   "a?b?"},
+        EncodeCase{"tag character in shift_jis is a question mark", "SHIFT_JIS",
+                   "\xF3\xA0\x80\x81\xE3\x81\x82", "?\x82\xA0"},
+        EncodeCase{"tag character in utf16 is kept", "UTF-16LE",
+                   "\xF3\xA0\x80\x80", std::string("\x40\xDB\x00\xDC", 4)}),
     varnholt_test::NameCaseByWhat());
 
 TEST(UnicodeToMultiByteErrorTest, ReportsAnUnknownCodesetAsFailure) {

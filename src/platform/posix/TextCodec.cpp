@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 
 #include "platform/AsciiText.h"
 #include "platform/PlatformException.h"
@@ -78,6 +79,43 @@ std::size_t Utf8SequenceLength(unsigned char lead) noexcept {
   return 4;
 }
 
+// Converts valid UTF-8 to the converter's codeset, appending to out; a
+// character that the codeset cannot represent becomes "?". False when
+// iconv fails otherwise.
+bool EncodeReplacing(Converter& converter, std::string_view utf8,
+                     std::string& out) {
+  const char* in = utf8.data();
+  std::size_t left = utf8.size();
+  while (left > 0) {
+    const int error = converter.convert(&in, &left, out);
+    if (error == 0) break;
+    if (error != EILSEQ) return false;
+    out.push_back('?');
+    const std::size_t skip =
+        Utf8SequenceLength(static_cast<unsigned char>(*in));
+    in += skip;
+    left -= skip;
+  }
+  return true;
+}
+
+// glibc's iconv drops the tag characters U+E0000 to U+E007F, in UTF-8
+// F3 A0 80 80 to F3 A0 81 BF, where a codeset cannot represent them, instead
+// of reporting them as it reports every other such character. They are found
+// and converted one by one so that they too become "?".
+constexpr std::size_t kTagCharacterSize = 4;
+
+std::size_t FindTagCharacter(std::string_view utf8, std::size_t from) {
+  for (std::size_t at = utf8.find('\xF3', from); at != std::string_view::npos;
+       at = utf8.find('\xF3', at + 1)) {
+    if (at + kTagCharacterSize <= utf8.size() && utf8[at + 1] == '\xA0' &&
+        (utf8[at + 2] == '\x80' || utf8[at + 2] == '\x81')) {
+      return at;
+    }
+  }
+  return utf8.size();
+}
+
 }  // namespace
 
 // Every encoding has an iconv codeset name here: the system's and the
@@ -115,23 +153,24 @@ std::optional<std::string> UnicodeToMultiByte(UnicodeString text,
   if (text.empty()) return std::string();
   if (encoding.namesUtf8()) return std::move(text).takeUtf8();
   const std::string& codeset = encoding.name();
-  const std::string& utf8 = text.utf8();
   Converter converter(codeset, "UTF-8");
   if (!converter.isOpen()) return std::nullopt;
+  const std::string_view utf8 = text.utf8();
   std::string out;
   out.reserve(utf8.size());
-  const char* in = utf8.data();
-  std::size_t left = utf8.size();
-  while (left > 0) {
-    const int error = converter.convert(&in, &left, out);
-    if (error == 0) break;
-    if (error != EILSEQ) return std::nullopt;
-    // The character cannot be represented in codeset: it becomes "?".
-    out.push_back('?');
-    const std::size_t skip =
-        Utf8SequenceLength(static_cast<unsigned char>(*in));
-    in += skip;
-    left -= skip;
+  std::size_t done = 0;
+  while (done < utf8.size()) {
+    const std::size_t tag = FindTagCharacter(utf8, done);
+    if (!EncodeReplacing(converter, utf8.substr(done, tag - done), out)) {
+      return std::nullopt;
+    }
+    if (tag == utf8.size()) break;
+    const std::size_t before = out.size();
+    if (!EncodeReplacing(converter, utf8.substr(tag, kTagCharacterSize), out)) {
+      return std::nullopt;
+    }
+    if (out.size() == before) out.push_back('?');
+    done = tag + kTagCharacterSize;
   }
   if (converter.finish(out) != 0) return std::nullopt;
   return out;
