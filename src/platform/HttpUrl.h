@@ -30,9 +30,6 @@ struct HttpUrl {
 // it.
 HttpUrl ParseHttpUrl(const UnicodeString& url);
 
-// Empties the POSIX back end's cache of the URLs parsed last.
-void ForgetParsedUrls() noexcept;
-
 }  // namespace varnholt::platform
 
 #endif  // VARNHOLT_PLATFORM_HTTPURL_H_

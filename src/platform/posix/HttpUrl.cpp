@@ -12,6 +12,7 @@
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
 #include "platform/posix/Lasting.h"
+#include "platform/posix/ParsedUrlCache.h"
 
 namespace varnholt::platform {
 namespace {

@@ -10,8 +10,8 @@
 // still running while the process ends, makes a fresh holder. libcurl and
 // OpenSSL are not cleaned up (CurlGlobal.h).
 
-#include "platform/HttpUrl.h"
 #include "platform/posix/ConnectionPool.h"
+#include "platform/posix/ParsedUrlCache.h"
 #include "platform/posix/SessionShare.h"
 #include "platform/posix/TrustStore.h"
 
