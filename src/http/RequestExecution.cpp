@@ -1,11 +1,13 @@
 #include "http/RequestExecution.h"
 
 #include <exception>
+#include <optional>
 
 #include "http/FailureReport.h"
 #include "http/HeaderEncoding.h"
 #include "http/TextConversion.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpMethod.h"
 #include "platform/PlatformException.h"
 
 namespace varnholt::http {
@@ -47,11 +49,15 @@ platform::HttpResponse Send(platform::HttpClient& client,
                             const std::string& method,
                             const platform::UnicodeString& url,
                             const std::string& body, const NarrowText& narrow) {
-  // Whole-text comparisons: "POST" followed by a NUL and more is no "POST".
-  if (method == "POST") return client.sendPost(url, narrow.read(body));
-  if (method == "GET") return client.sendGet(url);
-  if (method == "DELETE") return client.sendDelete(url);
-  throw FailureReport(std::string(kRequestFailurePrefix) + "unknown method");
+  const std::optional<platform::HttpMethod> known =
+      platform::MethodNamed(method);
+  if (!known) {
+    throw FailureReport(std::string(kRequestFailurePrefix) + "unknown method");
+  }
+  // The body of a method that sends none is not even read.
+  if (!platform::SendsContent(*known)) return client.send(*known, url, nullptr);
+  const platform::UnicodeString content = narrow.read(body);
+  return client.send(*known, url, &content);
 }
 
 }  // namespace

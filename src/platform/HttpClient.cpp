@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <utility>
 
 #include "platform/HeaderName.h"
+#include "platform/HttpExchange.h"
+#include "platform/HttpUrl.h"
 #include "platform/PlatformException.h"
+#include "platform/RedirectRules.h"
+#include "platform/Utf8.h"
 
-// The parts of the client that are the same on every platform; the platform
-// folders hold its constructor and send().
+// The exchange as every platform makes it; the back ends hold the client's
+// constructor and the hops (HttpExchange.h).
 
 namespace varnholt::platform {
 namespace {
@@ -27,6 +32,18 @@ void AddDefaultUserAgent(Headers& headers) {
         return SameHeaderName(header.name, "User-Agent");
       });
   if (!named) headers.push_back({"User-Agent", kUserAgent});
+}
+
+// The request that a redirect to `location` asks for.
+HttpRequest Redirected(HttpRequest request, long status,
+                       const std::string& location) {
+  HttpUrl next;
+  try {
+    next = ParseHttpUrl(DecodeUtf8(location));
+  } catch (const PlatformException& refused) {
+    ThrowRefusedRedirect(refused);
+  }
+  return FollowRedirect(std::move(request), status, std::move(next));
 }
 
 }  // namespace
@@ -53,20 +70,30 @@ void HttpClient::addHeader(UnicodeString name, UnicodeString value) {
   headers_.push_back({std::move(name).takeUtf8(), std::move(value).takeUtf8()});
 }
 
-HttpResponse HttpClient::sendPost(const UnicodeString& url,
-                                  const UnicodeString& content) {
+HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
+                              const UnicodeString* content) {
   AddDefaultUserAgent(headers_);
-  return send(HttpMethod::kPost, url, &content);
-}
+  static const std::string kNoContent;
+  HttpRequest request;
+  request.url = ParseHttpUrl(url);
+  request.method = method;
+  if (SendsContent(method)) {
+    request.content = content == nullptr ? &kNoContent : &content->utf8();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit();
 
-HttpResponse HttpClient::sendGet(const UnicodeString& url) {
-  AddDefaultUserAgent(headers_);
-  return send(HttpMethod::kGet, url, nullptr);
-}
-
-HttpResponse HttpClient::sendDelete(const UnicodeString& url) {
-  AddDefaultUserAgent(headers_);
-  return send(HttpMethod::kDelete, url, nullptr);
+  // Redirects are followed here rather than by the back end's client, which
+  // cannot refuse a step down from https to http in the middle of a chain.
+  HttpExchange exchange(headers_);
+  for (int redirects = 0;; ++redirects) {
+    HopResult hop = exchange.hop(request, deadline);
+    if (!IsFollowedRedirect(hop.status) || hop.location.empty()) {
+      return HttpResponse(static_cast<int>(hop.status), std::move(hop.body),
+                          std::move(hop.contentType));
+    }
+    if (redirects == kMaxRedirects) ThrowTooManyRedirects();
+    request = Redirected(std::move(request), hop.status, hop.location);
+  }
 }
 
 }  // namespace varnholt::platform

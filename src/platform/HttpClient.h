@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/HttpMethod.h"
+#include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 #include "platform/UnicodeString.h"
 
@@ -41,11 +41,13 @@ class HttpClient {
   // of the same name.
   void addHeader(UnicodeString name, UnicodeString value);
 
-  // Send the request and block until the whole response has arrived.
-  // sendPost sends content as UTF-8 with the media type "application/json".
-  HttpResponse sendPost(const UnicodeString& url, const UnicodeString& content);
-  HttpResponse sendGet(const UnicodeString& url);
-  HttpResponse sendDelete(const UnicodeString& url);
+  // Sends the request and blocks until the whole response has arrived,
+  // following redirects. `content` goes with a method that sends content
+  // (SendsContent), as UTF-8 with the media type "application/json" unless
+  // a Content-Type header names another; nullptr sends it empty. A method
+  // without content sends none.
+  HttpResponse send(HttpMethod method, const UnicodeString& url,
+                    const UnicodeString* content);
 
   // The time limit of every exchange that starts afterwards, process-wide;
   // kTimeLimit unless changed. Not part of the library's interface: it
@@ -56,16 +58,7 @@ class HttpClient {
   static std::chrono::milliseconds timeLimit() noexcept;
 
  private:
-  // The platform's part: one whole exchange, redirects included. content
-  // is nullptr for a method that sends none.
-  HttpResponse send(HttpMethod method, const UnicodeString& url,
-                    const UnicodeString* content);
-
-  struct Header {
-    std::string name;
-    std::string value;
-  };
-  std::vector<Header> headers_;
+  HttpHeaders headers_;
 };
 
 }  // namespace varnholt::platform

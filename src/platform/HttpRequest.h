@@ -2,11 +2,23 @@
 #define VARNHOLT_PLATFORM_HTTPREQUEST_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/HttpMethod.h"
 #include "platform/HttpUrl.h"
 
 namespace varnholt::platform {
+
+// The media type of a request's content, unless the caller names another.
+inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
+
+// A request header as the caller gave it, in UTF-8.
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+using HttpHeaders = std::vector<HttpHeader>;
 
 // A request as it goes on the wire; a redirect turns one into the next
 // (RedirectRules.h). The client's headers travel beside it.

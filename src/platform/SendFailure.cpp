@@ -1,4 +1,6 @@
-#include "platform/posix/SendFailure.h"
+#include "platform/SendFailure.h"
+
+#include "platform/HttpClient.h"
 
 namespace varnholt::platform {
 namespace {
@@ -21,6 +23,12 @@ std::exception_ptr SendFailure(const PlatformException& reason) noexcept {
   } catch (...) {
     return std::current_exception();
   }
+}
+
+void ThrowResponseBodyTooLarge() {
+  ThrowSendFailure("The response body exceeds the limit of " +
+                   std::to_string(HttpClient::kMaxResponseBodyBytes) +
+                   " bytes");
 }
 
 }  // namespace varnholt::platform

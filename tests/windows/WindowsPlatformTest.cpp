@@ -181,7 +181,7 @@ TEST(TimeLimitTest, ASilentServerEndsTheExchangeWhenTheLimitPasses) {
   bool failed = false;
   try {
     HttpClient client;
-    client.sendGet(UnicodeString::fromValidUtf8(url));
+    client.send(HttpMethod::kGet, UnicodeString::fromValidUtf8(url), nullptr);
   } catch (const PlatformException&) {
     failed = true;
   }

@@ -3,19 +3,20 @@
 #include <curl/curl.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
+#include "platform/HttpExchange.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpUrl.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
-#include "platform/Utf8.h"
+#include "platform/SendFailure.h"
 #include "platform/posix/ConnectionPool.h"
 #include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/RequestHeaders.h"
-#include "platform/posix/SendFailure.h"
 #include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
 #include "platform/posix/TransferState.h"
@@ -86,27 +87,13 @@ void ConfigureHop(CURL* curl, const HttpRequest& request,
   ConnectionReuse::limit(curl, request.url, IsIdempotent(request.method));
 }
 
-// The request that a redirect to `location` asks for.
-HttpRequest Redirected(HttpRequest request, long status,
-                       const std::string& location) {
-  HttpUrl next;
-  try {
-    next = ParseHttpUrl(DecodeUtf8(location));
-  } catch (const PlatformException& refused) {
-    ThrowRefusedRedirect(refused);
-  }
-  return FollowRedirect(std::move(request), status, std::move(next));
-}
-
 // Throws the failure of a transfer that ended with `result`, if it failed;
 // otherwise the whole response has arrived and its body is decoded.
 void ThrowIfFailed(CURLcode result, TransferState& transfer,
                    const char* errorBuffer) {
   if (transfer.error) std::rethrow_exception(transfer.error);
   if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    ThrowSendFailure("The response body exceeds the limit of " +
-                     std::to_string(HttpClient::kMaxResponseBodyBytes) +
-                     " bytes");
+    ThrowResponseBodyTooLarge();
   }
   if (result != CURLE_OK) {
     ThrowSendFailure(FailureMessage(result, transfer, errorBuffer));
@@ -129,25 +116,24 @@ void ThrowIfFailed(CURLcode result, TransferState& transfer,
 
 }  // namespace
 
-HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
-                              const UnicodeString* content) {
-  HttpRequest request;
-  request.url = ParseHttpUrl(url);
-  request.method = method;
-  request.content = content == nullptr ? nullptr : &content->utf8();
+// One call's connections: its holder, checked out of the pool under the
+// trust store that was current when the call began, serves every hop.
+struct HttpExchange::Connections {
+  TrustStore trust = TrustStore::Current();
+  ConnectionPool::Lease lease = ConnectionPool::CheckOut(trust.generation());
+};
 
-  const TrustStore trust = TrustStore::Current();
-  const auto deadline =
-      std::chrono::steady_clock::now() + HttpClient::timeLimit();
+HttpExchange::HttpExchange(const HttpHeaders& headers)
+    : headers_(headers), connections_(std::make_unique<Connections>()) {}
 
-  // One holder of connections serves the whole exchange. Redirects are
-  // followed here rather than by libcurl, which cannot refuse a step down
-  // from https to http in the middle of a chain.
-  const ConnectionPool::Lease connections =
-      ConnectionPool::CheckOut(trust.generation());
+HttpExchange::~HttpExchange() = default;
+
+HopResult HttpExchange::hop(const HttpRequest& request,
+                            std::chrono::steady_clock::time_point deadline) {
+  ConnectionPool::Holder& connections = *connections_->lease;
   bool freedDescriptors = false;
-  for (int redirects = 0;;) {
-    TransferHandle handle(*connections, request.url.scheme == "https");
+  while (true) {
+    TransferHandle handle(connections, request.url.scheme == "https");
     TransferState transfer;
     transfer.handle = handle.get();
     transfer.overTls = request.url.scheme == "https";
@@ -155,7 +141,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     char errorBuffer[CURL_ERROR_SIZE] = {};
     RequestHeaderLines headerLines(headers_, request.withCredentials,
                                    request.content != nullptr);
-    ConfigureHop(handle.get(), request, trust,
+    ConfigureHop(handle.get(), request, connections_->trust,
                  std::chrono::duration_cast<std::chrono::milliseconds>(
                      deadline - std::chrono::steady_clock::now()),
                  headerLines.list(), transfer, errorBuffer);
@@ -165,7 +151,7 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     // No socket could be opened, so nothing was sent: the pool's idle
     // holders give back their descriptors, and the hop is tried once more.
     if (result == CURLE_COULDNT_CONNECT &&
-        connections->sockets().ranOutOfDescriptors()) {
+        connections.sockets().ranOutOfDescriptors()) {
       if (freedDescriptors) {
         ThrowSendFailure("The process has run out of file descriptors");
       }
@@ -176,20 +162,14 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     ThrowIfFailed(result, transfer, errorBuffer);
     ConnectionReuse::noteAdvertised(request.url, transfer.advertisedTimeout);
 
-    long status = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    const std::string location = InfoText(handle.get(), CURLINFO_REDIRECT_URL);
-    if (!IsFollowedRedirect(status) || location.empty()) {
-      return HttpResponse(static_cast<int>(status),
-                          transfer.decoder ? std::move(transfer.decoder->body())
-                                           : std::string(),
-                          InfoText(handle.get(), CURLINFO_CONTENT_TYPE));
+    HopResult hop;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &hop.status);
+    if (IsFollowedRedirect(hop.status)) {
+      hop.location = InfoText(handle.get(), CURLINFO_REDIRECT_URL);
     }
-    if (redirects == kMaxRedirects) {
-      ThrowTooManyRedirects();
-    }
-    ++redirects;
-    request = Redirected(std::move(request), status, location);
+    hop.contentType = InfoText(handle.get(), CURLINFO_CONTENT_TYPE);
+    if (transfer.decoder) hop.body = std::move(transfer.decoder->body());
+    return hop;
   }
 }
 

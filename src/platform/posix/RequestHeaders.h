@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/HeaderName.h"
+#include "platform/HttpRequest.h"
 
 namespace varnholt::platform {
 
-inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 inline constexpr char kAcceptedEncodings[] = "gzip, deflate, br, zstd";
 
 // The header lines of one request as libcurl takes them: the caller's, and

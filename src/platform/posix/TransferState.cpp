@@ -7,9 +7,9 @@
 #include "platform/HttpClient.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
+#include "platform/SendFailure.h"
 #include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlOption.h"
-#include "platform/posix/SendFailure.h"
 #include "platform/posix/ServerCertificateChecks.h"
 
 namespace varnholt::platform {

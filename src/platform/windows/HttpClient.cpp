@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "platform/HeaderName.h"
+#include "platform/HttpExchange.h"
 #include "platform/HttpRequest.h"
 #include "platform/PlatformException.h"
 #include "platform/RedirectRules.h"
-#include "platform/Utf8.h"
+#include "platform/SendFailure.h"
 #include "platform/windows/SystemMessage.h"
 #include "platform/windows/Url.h"
 #include "platform/windows/Utf16.h"
@@ -20,39 +21,26 @@ namespace {
 
 constexpr unsigned long long kMaxContentBytes = 0xFFFFFFFFULL;
 
-constexpr char kJsonContentType[] = "application/json; charset=utf-8";
-constexpr char kSendFailure[] = "An error occurred while sending the request.";
-
 // A failed exchange: the general text, caused by the system's reason.
-[[noreturn]] void ThrowSendFailure(DWORD code) {
-  throw PlatformException(UnicodeString::fromValidUtf8(kSendFailure),
-                          PlatformError(SystemMessage(code)));
+[[noreturn]] void ThrowSystemFailure(DWORD code) {
+  ThrowSendFailure(SystemMessage(code));
 }
 
 // The one time limit of a whole exchange, redirects included.
 class Deadline {
  public:
-  Deadline()
-      : end_(std::chrono::steady_clock::now() + HttpClient::timeLimit()) {}
+  explicit Deadline(std::chrono::steady_clock::time_point end) : end_(end) {}
 
   // Milliseconds left, at least 1; fails the exchange once none are left.
   DWORD remainingMs() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end_ - std::chrono::steady_clock::now());
-    if (left.count() <= 0) ThrowSendFailure(ERROR_WINHTTP_TIMEOUT);
+    if (left.count() <= 0) ThrowSystemFailure(ERROR_WINHTTP_TIMEOUT);
     return static_cast<DWORD>(left.count());
   }
 
  private:
   std::chrono::steady_clock::time_point end_;
-};
-
-// What one hop brought back.
-struct Hop {
-  DWORD status = 0;
-  std::string location;     // of a redirect, else empty
-  std::string contentType;  // of a final response
-  std::string body;         // of a final response
 };
 
 void SetDword(HINTERNET handle, DWORD option, DWORD value) {
@@ -68,7 +56,7 @@ void ApplyTimeLeft(HINTERNET request, const Deadline& deadline) {
   const DWORD ms = deadline.remainingMs();
   const int limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
   if (WinHttpSetTimeouts(request, limit, limit, limit, limit) == FALSE) {
-    ThrowSendFailure(GetLastError());
+    ThrowSystemFailure(GetLastError());
   }
   SetDword(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, ms);
 }
@@ -177,13 +165,13 @@ std::optional<std::wstring> QueryHeader(HINTERNET request, DWORD query) {
   }
   const DWORD error = GetLastError();
   if (error == ERROR_WINHTTP_HEADER_NOT_FOUND) return std::nullopt;
-  if (error != ERROR_INSUFFICIENT_BUFFER) ThrowSendFailure(error);
+  if (error != ERROR_INSUFFICIENT_BUFFER) ThrowSystemFailure(error);
   std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
   bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
   if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX,
                           text.data(), &bytes,
                           WINHTTP_NO_HEADER_INDEX) == FALSE) {
-    ThrowSendFailure(GetLastError());
+    ThrowSystemFailure(GetLastError());
   }
   text.resize(bytes / sizeof(wchar_t));
   return text;
@@ -196,7 +184,7 @@ DWORD QueryStatus(HINTERNET request) {
                           WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                           WINHTTP_NO_HEADER_INDEX) == FALSE) {
-    ThrowSendFailure(GetLastError());
+    ThrowSystemFailure(GetLastError());
   }
   return status;
 }
@@ -209,22 +197,16 @@ std::string ReadBody(HINTERNET request, const Deadline& deadline) {
     ApplyTimeLeft(request, deadline);
     DWORD available = 0;
     if (WinHttpQueryDataAvailable(request, &available) == FALSE) {
-      ThrowSendFailure(GetLastError());
+      ThrowSystemFailure(GetLastError());
     }
     if (available == 0) return body;
-    if (available > limit - body.size()) {
-      throw PlatformException(
-          UnicodeString::fromValidUtf8(kSendFailure),
-          PlatformError("The response body exceeds the limit of " +
-                        std::to_string(HttpClient::kMaxResponseBodyBytes) +
-                        " bytes"));
-    }
+    if (available > limit - body.size()) ThrowResponseBodyTooLarge();
     const std::size_t start = body.size();
     body.resize(start + available);
     DWORD read = 0;
     if (WinHttpReadData(request, body.data() + start, available, &read) ==
         FALSE) {
-      ThrowSendFailure(GetLastError());
+      ThrowSystemFailure(GetLastError());
     }
     body.resize(start + read);
   }
@@ -267,19 +249,18 @@ void SendRequest(HINTERNET request, const std::string* content) {
                           : const_cast<char*>(content->data());
   if (WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, contentData,
                          contentSize, contentSize, 0) == FALSE) {
-    ThrowSendFailure(GetLastError());
+    ThrowSystemFailure(GetLastError());
   }
 }
 
 // One request and its response over the shared session. Every option is set
 // on this request's own handle, so nothing of it reaches another request.
-template <typename Headers>
-Hop Exchange(const HttpRequest& request, const Headers& headers,
-             const Deadline& deadline) {
+HopResult Exchange(const HttpRequest& request, const HttpHeaders& headers,
+                   const Deadline& deadline) {
   const std::wstring host = Utf8ToUtf16(request.url.host);
   const WinHttpHandle connection(
       WinHttpConnect(WinHttpSession(), host.c_str(), request.url.port, 0));
-  if (connection.get() == nullptr) ThrowSendFailure(GetLastError());
+  if (connection.get() == nullptr) ThrowSystemFailure(GetLastError());
 
   // The target is percent-encoded already: WinHTTP sends it as it is.
   const std::wstring target = Utf8ToUtf16(request.url.target);
@@ -289,7 +270,7 @@ Hop Exchange(const HttpRequest& request, const Headers& headers,
   const WinHttpHandle handle(WinHttpOpenRequest(
       connection.get(), Verb(request).c_str(), target.c_str(), nullptr,
       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-  if (handle.get() == nullptr) ThrowSendFailure(GetLastError());
+  if (handle.get() == nullptr) ThrowSystemFailure(GetLastError());
   const HINTERNET winHttp = handle.get();
 
   SetRequestOptions(winHttp);
@@ -299,14 +280,19 @@ Hop Exchange(const HttpRequest& request, const Headers& headers,
   SendRequest(winHttp, request.content);
   ApplyTimeLeft(winHttp, deadline);
   if (WinHttpReceiveResponse(winHttp, nullptr) == FALSE) {
-    ThrowSendFailure(GetLastError());
+    ThrowSystemFailure(GetLastError());
   }
 
-  Hop hop;
-  hop.status = QueryStatus(winHttp);
-  if (IsFollowedRedirect(static_cast<long>(hop.status))) {
+  HopResult hop;
+  hop.status = static_cast<long>(QueryStatus(winHttp));
+  if (IsFollowedRedirect(hop.status)) {
     if (const auto location = QueryHeader(winHttp, WINHTTP_QUERY_LOCATION)) {
-      hop.location = Utf16ToUtf8(*location).takeUtf8();
+      // WinHTTP gives the Location as the server wrote it.
+      hop.location =
+          location->empty()
+              ? std::string()
+              : ResolveReference(request.url, Utf16ToUtf8(*location).utf8())
+                    .takeUtf8();
       if (!hop.location.empty()) return hop;
     }
   }
@@ -317,45 +303,22 @@ Hop Exchange(const HttpRequest& request, const Headers& headers,
   return hop;
 }
 
-// The request that a redirect to `location` asks for.
-HttpRequest Redirected(HttpRequest request, DWORD status,
-                       const std::string& location) {
-  HttpUrl next;
-  try {
-    next = ParseHttpUrl(
-        ResolveReference(request.url, DecodeUtf8(location).utf8()));
-  } catch (const PlatformException& refused) {
-    ThrowRefusedRedirect(refused);
-  }
-  return FollowRedirect(std::move(request), static_cast<long>(status),
-                        std::move(next));
-}
-
 }  // namespace
 
 HttpClient::HttpClient() { WinHttpSession(); }
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
-                              const UnicodeString* content) {
-  HttpRequest request;
-  request.url = ParseHttpUrl(url);
-  request.method = method;
-  request.content = content == nullptr ? nullptr : &content->utf8();
-  const Deadline deadline;
+// WinHTTP's session is the process's; a call keeps nothing of its own.
+struct HttpExchange::Connections {};
 
-  for (int redirects = 0;; ++redirects) {
-    Hop hop = Exchange(request, headers_, deadline);
-    if (hop.location.empty()) {
-      return HttpResponse(static_cast<int>(hop.status), std::move(hop.body),
-                          std::move(hop.contentType));
-    }
-    if (redirects == kMaxRedirects) {
-      ThrowTooManyRedirects();
-    }
-    request = Redirected(std::move(request), hop.status, hop.location);
-  }
+HttpExchange::HttpExchange(const HttpHeaders& headers) : headers_(headers) {}
+
+HttpExchange::~HttpExchange() = default;
+
+HopResult HttpExchange::hop(const HttpRequest& request,
+                            std::chrono::steady_clock::time_point deadline) {
+  return Exchange(request, headers_, Deadline(deadline));
 }
 
 }  // namespace varnholt::platform
