@@ -138,9 +138,12 @@ class VARNHOLT_EXPORT Varnholt {
   // url:     an absolute http:// or https:// URL. Spaces and non-ASCII
   //          characters in its path and query are percent-encoded as UTF-8.
   //          An international host name is looked up and sent in its ASCII
-  //          (IDNA, "xn--") form, whatever the process's locale; one that
-  //          is not a valid name fails with "Http Request: " and the
-  //          converter's reason. A URL holding a NUL byte is refused.
+  //          (IDNA, "xn--") form, whatever the process's locale: IDNA2008
+  //          with UTS #46 non-transitional processing ("ß" stays "ß"), and
+  //          transitional processing for a name that IDNA2008 disallows, as
+  //          the curl tool does. One that is not a valid name fails with
+  //          "Http Request: " and the converter's reason. A URL holding a NUL
+  //          byte is refused.
   // headers: request headers, sent in the map's order. Names must be HTTP
   //          tokens; values have every control character but the tab
   //          replaced by a percent escape ("%0d", "%0a", ...), so a value
