@@ -1,4 +1,5 @@
-// The memory benchmark: the peak resident memory of one large download;
+// The memory benchmark: the peak resident memory of one large download and
+// of one large upload;
 // whether resident memory grows over many calls, on one thread and with a
 // new thread per call (it should not: every call starts from a fresh
 // client, and the connection pool is bounded); and the peak resident
@@ -6,6 +7,7 @@
 //
 //   memory_bench [--threads=N] [--calls-per-thread=N] [--growth-calls=N]
 //                [--new-thread-growth-calls=N] [--download-mib=N]
+//                [--upload-mib=N]
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "LoopbackNginx.h"
 #include "NewThreads.h"
 #include "ResidentMemory.h"
+#include "UploadSink.h"
 #include "Varnholt.h"
 
 namespace varnholt_bench {
@@ -40,6 +43,7 @@ struct Options {
   int growthCalls = 100000;
   int newThreadGrowthCalls = 100000;
   int downloadMib = 100;
+  int uploadMib = 100;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -60,19 +64,22 @@ Options ParseOptions(int argc, char** argv) {
       options.newThreadGrowthCalls = value;
     } else if (name == "--download-mib") {
       options.downloadMib = value;
+    } else if (name == "--upload-mib") {
+      options.uploadMib = value;
     } else {
       throw std::runtime_error(
           "usage: memory_bench [--threads=N] [--calls-per-thread=N] "
           "[--growth-calls=N] [--new-thread-growth-calls=N] "
-          "[--download-mib=N]");
+          "[--download-mib=N] [--upload-mib=N]");
     }
   }
   if (options.threads < 1 || options.callsPerThread < 1 ||
-      options.downloadMib < 1 ||
+      options.downloadMib < 1 || options.uploadMib < 1 ||
       options.growthCalls <= _callsBeforeFirstReading ||
       options.newThreadGrowthCalls <= _callsBeforeFirstReading) {
     throw std::runtime_error(
-        "--threads, --calls-per-thread and --download-mib must be positive, "
+        "--threads, --calls-per-thread, --download-mib and --upload-mib must "
+        "be positive, "
         "--growth-calls and --new-thread-growth-calls above 1000");
   }
   return options;
@@ -152,6 +159,46 @@ void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
       peak <= bound ? "met" : "MISSED");
 }
 
+// A POST of `mib` times LargeBody(), valid UTF-8 under the benchmark's
+// UTF-8 locale, to a sink that checks it and keeps none of it. The body is
+// made before the peak is reset: the caller's own string counts once.
+void MeasureUpload(const LoopbackNginx& nginx, const Options& options) {
+  const std::string& part = LoopbackNginx::LargeBody();
+  std::string body;
+  body.reserve(part.size() * options.uploadMib);
+  for (int index = 0; index < options.uploadMib; ++index) body += part;
+  const UploadSink sink(part);
+  const std::string url = sink.url("/upload");
+  Call(nginx.httpUrl("/json"));  // libcurl and the library are set up
+  const bool reset = ResetPeak();
+  const ResidentMemory before = ReadResidentMemory();
+  static const std::map<std::string, std::string> noHeaders;
+  const std::pair<int, std::string> reply =
+      Varnholt::doHttpRequestResponse("POST", url, noHeaders, body);
+  const double peak = ReadResidentMemory().vmHwm;
+  if (reply.first != 200 || reply.second != std::to_string(body.size())) {
+    throw std::runtime_error("POST " + url + " answered " +
+                             std::to_string(reply.first) + " " + reply.second +
+                             ", not the " + std::to_string(body.size()) +
+                             " bytes sent");
+  }
+  const double mib = options.uploadMib;
+  const double bound = _downloadPeakPerBodyByte * mib + _downloadPeakSlackMib;
+  std::printf(
+      "Peak resident memory of one upload, POST %s (%d MiB of UTF-8 text, "
+      "the caller's string included):\n"
+      "  VmRSS before:   %8.2f MiB\n"
+      "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
+      "body)%s\n"
+      "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
+      url.c_str(), options.uploadMib, before.vmRss, peak, peak - before.vmRss,
+      peak / mib,
+      reset ? "" : "   (the peak could not be reset: it may be earlier)",
+      _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
+      peak <= bound ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
 void MeasureGrowth(const LoopbackNginx& nginx, int calls,
                    bool newThreadPerCall) {
   const std::string url = nginx.httpUrl("/json");
@@ -208,6 +255,7 @@ int Run(const Options& options) {
   PrepareClientEnvironment(nginx.trustBundle());
   // The download first, while little else is resident.
   MeasureDownload(nginx, options);
+  MeasureUpload(nginx, options);
   MeasureGrowth(nginx, options.growthCalls, false);
   MeasureGrowth(nginx, options.newThreadGrowthCalls, true);
   MeasurePeak(nginx, options);

@@ -56,7 +56,7 @@ platform::HttpResponse Send(platform::HttpClient& client,
   }
   // The body of a method that sends none is not even read.
   if (!platform::SendsContent(*known)) return client.send(*known, url, nullptr);
-  const platform::UnicodeString content = narrow.read(body);
+  const platform::UnicodeText content = narrow.readBorrowing(body);
   return client.send(*known, url, &content);
 }
 

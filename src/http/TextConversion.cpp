@@ -6,6 +6,7 @@
 #include "platform/CodePages.h"
 #include "platform/PlatformException.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf8.h"
 
 namespace varnholt::http {
 
@@ -19,6 +20,15 @@ NarrowText::NarrowText()
 
 platform::UnicodeString NarrowText::read(std::string narrow) const {
   return platform::MultiByteToUnicode(std::move(narrow), systemEncoding_);
+}
+
+platform::UnicodeText NarrowText::readBorrowing(
+    const std::string& narrow) const {
+  if (systemEncoding_.namesUtf8() &&
+      platform::ValidUtf8PrefixLength(narrow) == narrow.size()) {
+    return platform::UnicodeText::borrowingValidUtf8(narrow);
+  }
+  return platform::UnicodeText(read(narrow));
 }
 
 std::string NarrowText::write(platform::UnicodeString text) const {

@@ -5,6 +5,7 @@
 
 #include "platform/TextEncoding.h"
 #include "platform/UnicodeString.h"
+#include "platform/UnicodeText.h"
 
 namespace varnholt::http {
 
@@ -20,6 +21,11 @@ class NarrowText {
   // The whole text is converted, NUL bytes included; bytes that are not
   // valid in the encoding become U+FFFD.
   platform::UnicodeString read(std::string narrow) const;
+
+  // The same text as read() gives, borrowed from `narrow` where that is
+  // already valid UTF-8 in a UTF-8 encoding (no copy of a large body), and
+  // converted otherwise. `narrow` must outlive the result.
+  platform::UnicodeText readBorrowing(const std::string& narrow) const;
 
   // A character the thread's encoding cannot represent exactly becomes
   // "?". Throws platform::PlatformException with the message

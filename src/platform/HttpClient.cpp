@@ -71,7 +71,7 @@ void HttpClient::addHeader(UnicodeString name, UnicodeString value) {
 }
 
 HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
-                              const UnicodeString* content) {
+                              const UnicodeText* content) {
   AddDefaultUserAgent(headers_);
   static const std::string kNoContent;
   HttpRequest request;

@@ -9,6 +9,7 @@
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 #include "platform/UnicodeString.h"
+#include "platform/UnicodeText.h"
 
 namespace varnholt::platform {
 
@@ -47,7 +48,7 @@ class HttpClient {
   // a Content-Type header names another; nullptr sends it empty. A method
   // without content sends none.
   HttpResponse send(HttpMethod method, const UnicodeString& url,
-                    const UnicodeString* content);
+                    const UnicodeText* content);
 
   // The time limit of every exchange that starts afterwards, process-wide;
   // kTimeLimit unless changed. Not part of the library's interface: it
