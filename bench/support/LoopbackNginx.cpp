@@ -85,13 +85,14 @@ std::string LoopbackNginx::configuration() const {
     std::string directives;
     for (int host = 1; host <= kHosts; ++host) {
       directives += "    listen 127.0.0." + std::to_string(host) + ":" +
-                    std::to_string(port) + parameters + ";\n";
+                    std::to_string(port) + parameters + " reuseport;\n";
     }
     return directives;
   };
   const std::string logged =
       "    access_log " + connectionLog() + " connections;\n";
-  return "daemon off;\nmaster_process on;\nworker_processes 8;\n" +
+  return "daemon off;\nmaster_process on;\nworker_processes " +
+         std::to_string(kWorkers) + ";\n" +
          varnholt_test::NginxMainDirectives(prefix) +
          "events { worker_connections 4096; }\n" +
          "http {\n"
@@ -107,9 +108,9 @@ std::string LoopbackNginx::configuration() const {
          "  root " +
          prefix + "/html;\n" +
          "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) +
-         ";\n" + routes + "  }\n" +
+         " reuseport;\n" + routes + "  }\n" +
          "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) +
-         " ssl;\n    ssl_certificate " + pki_.serverCertificate +
+         " ssl reuseport;\n    ssl_certificate " + pki_.serverCertificate +
          ";\n    ssl_certificate_key " + pki_.serverKey + ";\n" + routes +
          "  }\n" + "  server {\n" + listenOnEachHost(loggedHttpPort_, "") +
          logged + routes + "  }\n" + "  server {\n" +

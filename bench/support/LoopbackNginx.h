@@ -11,8 +11,10 @@
 namespace varnholt_bench {
 
 // Debian's nginx with a configuration and prefix of its own (a scratch
-// directory), in the foreground with 8 worker processes, listening on four
-// free ports:
+// directory), in the foreground with kWorkers worker processes, each with
+// listening sockets of its own (`reuseport`: the kernel spreads new
+// connections over the workers, so that no one worker serves all the
+// connections of a run), listening on four free ports:
 //
 //   http, https          on 127.0.0.1 only, plain and TLS (the certificate
 //                        for 127.0.0.1 of a fresh BenchPki); no access log
@@ -33,6 +35,9 @@ class LoopbackNginx {
  public:
   // The logged listeners listen on 127.0.0.1 .. 127.0.0.<kHosts>.
   static constexpr int kHosts = 64;
+  // Enough that nginx is never what limits 8 client threads: with 4, one
+  // worker saturated and 8-thread figures were skewed by up to 2x.
+  static constexpr int kWorkers = 16;
 
   // Starts nginx and waits until both ports accept connections. Throws
   // std::runtime_error, quoting nginx's log, when it cannot.
