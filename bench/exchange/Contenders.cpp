@@ -16,21 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "PeerCallers.h"
 #include "Varnholt.h"
 
 namespace varnholt_bench {
 namespace {
-
-void Check(const char* who, const ExchangeCase& exchange,
-           const std::string& url, long status, std::size_t bodySize) {
-  if (status != 200 || bodySize != exchange.expectedBodySize) {
-    throw std::runtime_error(std::string(who) + ": " + exchange.method + " " +
-                             url + " answered " + std::to_string(status) +
-                             " with " + std::to_string(bodySize) +
-                             " bytes, expected 200 with " +
-                             std::to_string(exchange.expectedBodySize));
-  }
-}
 
 class VarnholtCaller : public Caller {
  public:
@@ -40,7 +30,7 @@ class VarnholtCaller : public Caller {
     const std::string& url = exchange_.urlOfCall(calls_++);
     const std::pair<int, std::string> reply = Varnholt::doHttpRequestResponse(
         exchange_.method, url, exchange_.headers, exchange_.body);
-    Check("Varnholt", exchange_, url, reply.first, reply.second.size());
+    CheckAnswer("Varnholt", exchange_, url, reply.first, reply.second.size());
   }
 
  private:
@@ -149,7 +139,7 @@ void CheckTransfer(const char* who, CURL* handle, CURLcode result,
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  Check(who, exchange, url, status, body.size());
+  CheckAnswer(who, exchange, url, status, body.size());
 }
 
 void Perform(const char* who, CURL* handle, const ExchangeCase& exchange,
@@ -457,6 +447,17 @@ class PerThreadDesignCaller : public Caller {
 
 }  // namespace
 
+void CheckAnswer(const char* who, const ExchangeCase& exchange,
+                 const std::string& url, long status, std::size_t bodySize) {
+  if (status != 200 || bodySize != exchange.expectedBodySize) {
+    throw std::runtime_error(std::string(who) + ": " + exchange.method + " " +
+                             url + " answered " + std::to_string(status) +
+                             " with " + std::to_string(bodySize) +
+                             " bytes, expected 200 with " +
+                             std::to_string(exchange.expectedBodySize));
+  }
+}
+
 const char* ContenderName(Contender contender) {
   switch (contender) {
     case Contender::kVarnholt:
@@ -471,6 +472,12 @@ const char* ContenderName(Contender contender) {
       return "(4) raw pool";
     case Contender::kPerThreadDesign:
       return "(5) per-thread";
+    case Contender::kCppHttplib:
+      return "cpp-httplib";
+    case Contender::kPoco:
+      return "Poco";
+    case Contender::kBeast:
+      return "Beast";
   }
   return "?";
 }
@@ -494,6 +501,12 @@ std::unique_ptr<Caller> MakeCaller(Contender contender,
       return std::make_unique<RawPoolCaller>(exchange);
     case Contender::kPerThreadDesign:
       return std::make_unique<PerThreadDesignCaller>(exchange);
+    case Contender::kCppHttplib:
+      return MakeHttplibCaller(exchange);
+    case Contender::kPoco:
+      return MakePocoCaller(exchange);
+    case Contender::kBeast:
+      return MakeBeastCaller(exchange);
   }
   throw std::logic_error("unknown contender");
 }

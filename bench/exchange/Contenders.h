@@ -1,7 +1,9 @@
 #ifndef VARNHOLT_BENCH_EXCHANGE_CONTENDERS_H_
 #define VARNHOLT_BENCH_EXCHANGE_CONTENDERS_H_
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "ExchangeCase.h"
 
@@ -24,9 +26,19 @@ enum class Contender {
                      //     per thread, closed when the thread ends, a fresh
                      //     easy handle per call, and the trust store loaded
                      //     once per process
+  // The C++ clients a user would pick instead, one client per thread (see
+  // peers/PeerCallers.h).
+  kCppHttplib,
+  kPoco,
+  kBeast,
 };
 
 const char* ContenderName(Contender contender);
+
+// Throws std::runtime_error naming who unless the answer to a call of the
+// case to url is status 200 with a body of the case's size.
+void CheckAnswer(const char* who, const ExchangeCase& exchange,
+                 const std::string& url, long status, std::size_t bodySize);
 
 // Makes the calls of one case as one contender, on the thread that made
 // the caller. call() throws std::runtime_error when a call fails or its
@@ -37,9 +49,9 @@ class Caller {
   virtual void call() = 0;
 };
 
-// For kReusedHandle and kSameRequest this sets up the calling thread's handle
-// of that contender for the case: that handle keeps its connections from one
-// caller to the next.
+// For kReusedHandle, kSameRequest and the peers this sets up the calling
+// thread's handle of that contender for the case: that handle keeps its
+// connections from one caller to the next.
 std::unique_ptr<Caller> MakeCaller(Contender contender,
                                    const ExchangeCase& exchange);
 
