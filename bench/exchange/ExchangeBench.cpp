@@ -4,7 +4,7 @@
 // as the loopback limit, all against one nginx on loopback. The contenders
 // take turns (1 2 same 3 wrk 1 2 same 3 wrk ...) so that drift in the
 // machine's speed touches them alike; the tables show medians over the
-// repetitions. Four groups of cases:
+// repetitions. Five groups of cases:
 //
 //   keep-alive    long-lived threads, GET and POST, 1 and 8 threads
 //   new-thread    a new std::thread per call, 1 and 8 at a time
@@ -12,12 +12,16 @@
 //                 connections and TLS resumptions that nginx logged
 //   hosts         one thread calling 1, 8 and 64 hosts round-robin, with
 //                 the connections that nginx logged
+//   peers         the library and raw libcurl beside cpp-httplib, Poco and
+//                 Boost.Beast: long-lived threads and a new thread per
+//                 call, with each one's CPU time per call and connections
 //
 //   exchange_bench [--seconds=S] [--repetitions=N] [--new-threads=N]
 //                  [--wrk-seconds=N] [--cases=GROUP,...]
 
 #include <curl/curl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -57,6 +62,13 @@ const std::vector<Contender> _poolContenders = {
 const int _manyThreads = 256;
 const int _callsPerManyThread = 20;
 const std::vector<int> _hostCounts = {1, 8, 64};
+// The library and raw libcurl's reused handle beside the C++ clients a user
+// would pick instead.
+const std::vector<Contender> _peerContenders = {
+    Contender::kVarnholt, Contender::kReusedHandle, Contender::kCppHttplib,
+    Contender::kPoco, Contender::kBeast};
+const std::vector<Contender> _peers = {Contender::kCppHttplib, Contender::kPoco,
+                                       Contender::kBeast};
 
 // The targets.
 const double _keepAliveRatio = 0.90;
@@ -65,14 +77,16 @@ const double _freshHttpsRatio = 100;
 const double _freshHttpRatio = 2.5;
 const double _firstCallMs = 5;
 const double _wrkRatio = 0.60;
-const double _poolRatio = 0.90;             // 1/4, a new thread per call
-const double _perThreadHttpsRatio = 10;     // 1/2, a new thread per call
-const double _resumedShare = 0.5;           // of the new connections
-const double _hostsConnectionsRatio = 1.1;  // connections per host
-const double _hostsRateRatio = 0.90;        // of the single-host calls/s
+const double _poolRatio = 0.90;              // 1/4, a new thread per call
+const double _perThreadHttpsRatio = 10;      // 1/2, a new thread per call
+const double _resumedShare = 0.5;            // of the new connections
+const double _hostsConnectionsRatio = 1.1;   // connections per host
+const double _hostsRateRatio = 0.90;         // of the single-host calls/s
+const double _newThreadHttpPeerRatio = 1.3;  // every peer, new thread per call
+const double _newThreadHttpsPeerRatio = 8;
 
 const std::set<std::string> _groups = {"keep-alive", "new-thread",
-                                       "many-threads", "hosts"};
+                                       "many-threads", "hosts", "peers"};
 
 struct Options {
   double seconds = 0.5;  // of each run of each contender
@@ -90,7 +104,7 @@ std::set<std::string> ParseGroups(const std::string& list) {
     if (_groups.count(group) == 0) {
       throw std::runtime_error("unknown case group " + group +
                                " (keep-alive, new-thread, many-threads, "
-                               "hosts)");
+                               "hosts, peers)");
     }
     groups.insert(group);
   }
@@ -216,6 +230,39 @@ std::vector<ExchangeCase> HostsCases(const LoopbackNginx& nginx) {
   return cases;
 }
 
+// On the logged listener at 127.0.0.1, so that nginx counts each
+// contender's connections: GET and POST on 1 and 8 long-lived threads, and
+// GET on a new thread per call, 1 and 8 at a time, HTTP and HTTPS.
+std::vector<ExchangeCase> PeerCases(const LoopbackNginx& nginx) {
+  std::vector<ExchangeCase> cases;
+  for (int threads : {1, _mostThreads}) {
+    for (bool https : {false, true}) {
+      for (const char* method : {"GET", "POST"}) {
+        const bool get = std::strcmp(method, "GET") == 0;
+        ExchangeCase exchange =
+            SmallGet(std::string(method) + (get ? "  " : " ") + Scheme(https) +
+                         std::to_string(threads) +
+                         (threads == 1 ? " thread" : " threads"),
+                     nginx.loggedUrl(https, 1, "/json"), threads, https, nginx);
+        exchange.method = method;
+        exchange.body = get ? "" : LoopbackNginx::SmallJson();
+        cases.push_back(exchange);
+      }
+    }
+  }
+  for (int threads : {1, _mostThreads}) {
+    for (bool https : {false, true}) {
+      ExchangeCase exchange =
+          SmallGet(std::string("GET  ") + Scheme(https) + "new thread, " +
+                       std::to_string(threads) + " at a time",
+                   nginx.loggedUrl(https, 1, "/json"), threads, https, nginx);
+      exchange.newThreadPerCall = true;
+      cases.push_back(exchange);
+    }
+  }
+  return cases;
+}
+
 // One run of a contender on a case, all its threads at once.
 WorkerPool::Outcome RunCase(WorkerPool& pool, Contender contender,
                             const ExchangeCase& exchange,
@@ -239,8 +286,22 @@ WorkerPool::Outcome RunCase(WorkerPool& pool, Contender contender,
   return pool.run(exchange.threads, duration, work);
 }
 
+// The CPU time (user and system) that the whole process has used so far.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) +
+           static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct CaseResult {
   std::map<Contender, std::vector<double>> rates;
+  // The process's CPU time per call during each run, in microseconds: only
+  // the contender's calls run then.
+  std::map<Contender, std::vector<double>> cpuPerCall;
   std::vector<double> wrkRates;
   // On the logged listeners: what nginx logged during the contender's runs,
   // the warm-up included.
@@ -249,6 +310,11 @@ struct CaseResult {
   double median(Contender contender) const {
     const auto found = rates.find(contender);
     return found == rates.end() ? 0 : Median(found->second);
+  }
+
+  double medianCpu(Contender contender) const {
+    const auto found = cpuPerCall.find(contender);
+    return found == cpuPerCall.end() ? 0 : Median(found->second);
   }
 };
 
@@ -266,19 +332,26 @@ std::vector<CaseResult> Measure(WorkerPool& pool,
     const ExchangeCase& exchange = cases[index];
     CaseResult& result = results[index];
     const auto runOnce = [&](Contender contender,
-                             std::chrono::duration<double> duration) {
+                             std::chrono::duration<double> duration,
+                             bool timed) {
+      const double cpuBefore = ProcessCpuSeconds();
       const WorkerPool::Outcome outcome =
           RunCase(pool, contender, exchange, duration);
+      const double cpu = ProcessCpuSeconds() - cpuBefore;
       if (log != nullptr) {
         result.connections[contender].add(log->read(outcome.calls));
       }
-      return outcome.callsPerSecond();
+      if (timed) {
+        result.rates[contender].push_back(outcome.callsPerSecond());
+        result.cpuPerCall[contender].push_back(
+            cpu * 1e6 / static_cast<double>(outcome.calls));
+      }
     };
-    for (Contender contender : contenders) runOnce(contender, _warmUp);
+    for (Contender contender : contenders) runOnce(contender, _warmUp, false);
     for (int repetition = 0; repetition < options.repetitions; ++repetition) {
       for (Contender contender : contenders) {
-        result.rates[contender].push_back(
-            runOnce(contender, std::chrono::duration<double>(options.seconds)));
+        runOnce(contender, std::chrono::duration<double>(options.seconds),
+                true);
       }
       if (!wrkLog.empty() && exchange.wrkConnections > 0) {
         result.wrkRates.push_back(WrkRequestsPerSecond(
@@ -654,6 +727,133 @@ void RunHosts(WorkerPool& pool, const LoopbackNginx& nginx,
   }
 }
 
+// Each contender's first call over HTTPS (to the logged listener at
+// 127.0.0.1, whose certificate names 127.0.0.1 .. 127.0.0.64 only) must
+// succeed, and the same call naming the host "localhost" must fail: each
+// verifies the certificate against the trust bundle and checks the name.
+// Prints each one's refusal; consumes the log lines of the calls made.
+void CheckPeersVerify(const LoopbackNginx& nginx, ConnectionLog& log) {
+  const ExchangeCase right =
+      SmallGet("", nginx.loggedUrl(true, 1, "/json"), 1, true, nginx);
+  ExchangeCase wrong = right;
+  wrong.url = "https://localhost" + right.url.substr(right.url.rfind(':'));
+  std::printf(
+      "\nTLS: each contender verified %s and refused the same server as "
+      "%s:\n",
+      right.url.c_str(), wrong.url.c_str());
+  for (Contender contender : _peerContenders) {
+    RunOnNewThread([&] {
+      MakeCaller(contender, right)->call();
+      try {
+        MakeCaller(contender, wrong)->call();
+      } catch (const std::exception& refusal) {
+        std::printf("  %-18s %s\n", ContenderName(contender), refusal.what());
+        return;
+      }
+      throw std::runtime_error(std::string(ContenderName(contender)) +
+                               " accepted a certificate for another name");
+    });
+  }
+  log.read(_peerContenders.size());
+  std::fflush(stdout);
+}
+
+// The columns of each contender of _peerContenders, from the second on.
+void PrintPeerColumns(const char* format,
+                      const std::function<std::string(Contender)>& cell) {
+  for (Contender contender : _peerContenders) {
+    std::printf(format, cell(contender).c_str());
+  }
+}
+
+std::string Figure(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void PrintPeersTables(const std::vector<ExchangeCase>& cases,
+                      const std::vector<CaseResult>& results,
+                      const Options& options) {
+  const auto name = [](Contender contender) {
+    return std::string(ContenderName(contender));
+  };
+  std::printf(
+      "\nPeers, GET/POST %s. Calls/s, median of %d runs of %.2f s each; "
+      "ratios of the medians (1/peer: the library's calls/s over the "
+      "peer's)\n\n",
+      cases.front().url.c_str(), options.repetitions, options.seconds);
+  std::printf("%-34s", "case");
+  PrintPeerColumns(" %12s", name);
+  std::printf(" %7s %7s %7s %7s\n", "1/2", "1/httpl", "1/Poco", "1/Beast");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    const double ours = result.median(Contender::kVarnholt);
+    std::printf("%-34s", cases[index].label.c_str());
+    PrintPeerColumns(" %12s", [&](Contender contender) {
+      return Figure("%.0f", result.median(contender));
+    });
+    for (Contender contender : _peerContenders) {
+      if (contender == Contender::kVarnholt) continue;
+      std::printf(" %7s", Ratio(ours, result.median(contender)).c_str());
+    }
+    std::printf("\n");
+  }
+  std::printf(
+      "\nCPU time (user + system) of the whole process per call, "
+      "microseconds, median of the runs\n\n");
+  std::printf("%-34s", "case");
+  PrintPeerColumns(" %12s", name);
+  std::printf("\n");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    std::printf("%-34s", cases[index].label.c_str());
+    PrintPeerColumns(" %12s", [&](Contender contender) {
+      return Figure("%.1f", result.medianCpu(contender));
+    });
+    std::printf("\n");
+  }
+  std::printf(
+      "\nConnections that served the calls / calls, as nginx logged them "
+      "over each case's warm-up and runs (a thread's client keeps its "
+      "connection from one case to the next; r: of the connections accepted "
+      "meanwhile, those that resumed a TLS session)\n\n");
+  std::printf("%-34s", "case");
+  PrintPeerColumns(" %19s", name);
+  std::printf("\n");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const CaseResult& result = results[index];
+    std::printf("%-34s", cases[index].label.c_str());
+    PrintPeerColumns(" %19s", [&](Contender contender) {
+      return Connections(result.connections.at(contender), cases[index].https);
+    });
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+void RunPeers(WorkerPool& pool, const LoopbackNginx& nginx,
+              const Options& options, ConnectionLog& log,
+              std::vector<TargetCheck>& checks) {
+  CheckPeersVerify(nginx, log);
+  const std::vector<ExchangeCase> cases = PeerCases(nginx);
+  const std::vector<CaseResult> results =
+      Measure(pool, cases, _peerContenders, options, &log, "");
+  PrintPeersTables(cases, results, options);
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const ExchangeCase& exchange = cases[index];
+    if (!exchange.newThreadPerCall) continue;
+    const CaseResult& result = results[index];
+    for (Contender peer : _peers) {
+      checks.push_back(
+          {exchange.label + ": 1/" + ContenderName(peer),
+           result.median(Contender::kVarnholt) / result.median(peer),
+           exchange.https ? _newThreadHttpsPeerRatio : _newThreadHttpPeerRatio,
+           true});
+    }
+  }
+}
+
 int Run(const Options& options) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const LoopbackNginx nginx;
@@ -689,6 +889,11 @@ int Run(const Options& options) {
   }
   if (options.groups.count("hosts") != 0) {
     RunHosts(pool, nginx, options, log, checks);
+  }
+  // Last: its calls to the logged listener at 127.0.0.1 would leave the
+  // many-threads case connections and TLS sessions there.
+  if (options.groups.count("peers") != 0) {
+    RunPeers(pool, nginx, options, log, checks);
   }
   PrintTargets(checks);
   return 0;
