@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/posix/ProcessLife.h"
+
 namespace varnholt::platform {
 namespace {
 
@@ -66,18 +68,16 @@ const LoadedCodeset* FindLoaded(std::string_view name,
 
 // The system's codeset (see SystemEncoding).
 const std::string& SystemCodeset() {
-  // Never destroyed, as the list: a call from an atexit handler may come
-  // after the static objects are gone.
-  static const std::string& utf8 = *new std::string(kUtf8);
+  static const NeverDestroyed<std::string> utf8(kUtf8);
   const std::string_view name = EnvironmentLocaleName();
-  if (IsCOrPosix(name)) return utf8;
+  if (IsCOrPosix(name)) return *utf8;
   const char* path = std::getenv("LOCPATH");
   const std::string_view localePath = path == nullptr ? "" : path;
   if (const LoadedCodeset* loaded = FindLoaded(name, localePath)) {
     return loaded->codeset;
   }
   // Loaded under a lock, so that threads that start together load it once.
-  static auto* const loadMutex = new std::mutex();
+  static NeverDestroyed<std::mutex> loadMutex;
   const std::lock_guard<std::mutex> lock(*loadMutex);
   if (const LoadedCodeset* loaded = FindLoaded(name, localePath)) {
     return loaded->codeset;

@@ -1,6 +1,5 @@
 #include "platform/posix/ConnectionPool.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,9 +10,8 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/posix/ForkGeneration.h"
-#include "platform/posix/Lasting.h"
 #include "platform/posix/LibcurlFeatures.h"
+#include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
 namespace {
@@ -21,32 +19,17 @@ namespace {
 using Holder = ConnectionPool::Holder;
 using Clock = std::chrono::steady_clock;
 
+void ForgetParentsInChild() noexcept;
+
 struct Pool {
-  // Held across fork(), so that a child never inherits it locked.
-  std::mutex mutex;
+  ForkSafeMutex mutex{&ForgetParentsInChild};
   // The idle holders, the one idle longest first.
   std::vector<Holder*> idle;
   // The holders checked out, in no order; each knows its place here.
   std::vector<Holder*> busy;
 };
 
-void ForgetParentsInChild() noexcept;
-
-Pool& ThePool() {
-  // Never destroyed: a call from an atexit handler, a static destructor or
-  // a thread that outlives main() still finds it.
-  static Pool& pool = []() -> Pool& {
-    Pool& made = Lasting<Pool>();
-    pthread_atfork([] { ThePool().mutex.lock(); },
-                   [] { ThePool().mutex.unlock(); },
-                   [] {
-                     ThePool().mutex.unlock();
-                     ForgetParentsInChild();
-                   });
-    return made;
-  }();
-  return pool;
-}
+Pool& ThePool() { return Lasting<Pool>(); }
 
 // The holder the calling thread used last; only compared, never followed,
 // as it may have been closed since. Trivially destructible, so that it
@@ -176,7 +159,6 @@ class PoolAccess {
     }
     holder->share_ = std::move(share);
     holder->trustGeneration_ = trustGeneration;
-    holder->forkGeneration_ = ForkGeneration();
     return holder.release();
   }
 
@@ -227,7 +209,7 @@ void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
   }
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
-    if (holder->forkGeneration_ != ForkGeneration()) return;  // a parent's
+    if (!holder->forkGeneration_.isCurrent()) return;  // a parent's
     PoolAccess::MarkGivenBack(pool, holder);
     // A holder whose call failed before it made a connection has nothing
     // worth its descriptors; it is closed, as one is when there is no room

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/posix/ConnectionSockets.h"
+#include "platform/posix/ProcessLife.h"
 #include "platform/posix/SessionShare.h"
 
 namespace varnholt::platform {
@@ -117,7 +118,7 @@ class ConnectionPool::Holder {
   bool takenOnShare_ = false;
   bool reusableOnShare_ = false;
   unsigned trustGeneration_ = 0;
-  unsigned forkGeneration_ = 0;
+  ForkGeneration forkGeneration_;
   std::size_t busyIndex_ = 0;  // its place among the holders checked out
   std::chrono::steady_clock::time_point idleSince_;
 };

@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/posix/ConnectionPool.h"
 #include "platform/posix/CurlOption.h"
+#include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
 namespace {
@@ -19,15 +20,10 @@ std::atomic<long long> _maxIdleBeforeUnsafeSeconds{
 
 // The timeouts that origins advertised, as "scheme://host:port". At most
 // as many as the pool keeps connections; when full, one is forgotten,
-// which only lets its connections live to the pool's idle age. Never
-// destroyed, as every process-wide object here: a call may come from an
-// atexit handler or a static destructor.
+// which only lets its connections live to the pool's idle age.
 class Advertised {
  public:
-  static Advertised& Get() {
-    static Advertised& advertised = *new Advertised();
-    return advertised;
-  }
+  static Advertised& Get() { return Lasting<Advertised>(); }
 
   std::optional<std::chrono::seconds> of(const HttpUrl& url) {
     // Most servers advertise nothing: then no lock is taken.

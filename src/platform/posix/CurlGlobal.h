@@ -5,8 +5,8 @@ namespace varnholt::platform {
 
 // Initialises libcurl once per process, thread-safely, on first use (never
 // from a static initializer). Throws PlatformException when that fails.
-// libcurl and OpenSSL are never cleaned up: a call may come from an atexit
-// handler, a static destructor or a thread still running while main returns.
+// libcurl and OpenSSL are never cleaned up, for the calls that come late in
+// the process's life (ProcessLife.h).
 void EnsureCurlInitialised();
 
 }  // namespace varnholt::platform

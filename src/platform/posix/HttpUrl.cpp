@@ -11,8 +11,8 @@
 #include "platform/HostName.h"
 #include "platform/PlatformException.h"
 #include "platform/UrlSyntax.h"
-#include "platform/posix/Lasting.h"
 #include "platform/posix/ParsedUrlCache.h"
+#include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
 namespace {
@@ -87,8 +87,6 @@ class ParsedUrls {
   std::size_t next_ = 0;
 };
 
-// Never destroyed, so that a call at the end of the process's life still
-// finds it.
 ParsedUrls& TheParsedUrls() { return Lasting<ParsedUrls>(); }
 
 // The port libcurl names, as a number.

@@ -6,9 +6,9 @@
 // A destructor function of the shared object runs at dlclose, and at exit
 // after the program's atexit handlers and static destructors, so that
 // those still find everything as it was. The objects themselves live on in
-// static storage (Lasting.h): a call that comes even later, from a thread
-// still running while the process ends, makes a fresh holder. libcurl and
-// OpenSSL are not cleaned up (CurlGlobal.h).
+// static storage (NeverDestroyed, ProcessLife.h): a call that comes even
+// later, from a thread still running while the process ends, makes a fresh
+// holder. libcurl and OpenSSL are not cleaned up (CurlGlobal.h).
 
 #include "platform/posix/ConnectionPool.h"
 #include "platform/posix/ParsedUrlCache.h"

@@ -1,39 +1,27 @@
 #include "platform/posix/SessionShare.h"
 
-#include <pthread.h>
-
-#include "platform/posix/ForkGeneration.h"
-#include "platform/posix/Lasting.h"
+#include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
 namespace {
 
-// Guards the current share. Held across fork(), so that a child never
-// inherits it locked.
-std::mutex _currentMutex;
-
-void LockCurrent() noexcept { _currentMutex.lock(); }
-void UnlockCurrent() noexcept { _currentMutex.unlock(); }
-
-// The current share. Never destroyed: a call from a thread that outlives
-// main() still finds it. A fork() parent's share is left as it is, never
+// The current share. A fork() parent's share is left as it is, never
 // cleaned up: its locks may have been held by threads the child does not
 // have.
-std::shared_ptr<SessionShare>& CurrentShare() {
-  return Lasting<std::shared_ptr<SessionShare>>();
-}
+struct CurrentShare {
+  ForkSafeMutex mutex;
+  std::shared_ptr<SessionShare> share;  // guarded by mutex
+};
+
+CurrentShare& TheCurrentShare() { return Lasting<CurrentShare>(); }
 
 }  // namespace
 
 std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
-  static const int registered =
-      pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
-  static_cast<void>(registered);
-
-  const unsigned forkGeneration = ForkGeneration();
-  const std::lock_guard<std::mutex> lock(_currentMutex);
-  std::shared_ptr<SessionShare>& share = CurrentShare();
-  if (share && share->forkGeneration_ != forkGeneration) {
+  CurrentShare& current = TheCurrentShare();
+  const std::lock_guard<std::mutex> lock(current.mutex);
+  std::shared_ptr<SessionShare>& share = current.share;
+  if (share && !share->forkGeneration_.isCurrent()) {
     new std::shared_ptr<SessionShare>(share);  // kept, never used
     share.reset();
   }
@@ -52,7 +40,6 @@ std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
       return nullptr;
     }
     made->trustGeneration_ = trustGeneration;
-    made->forkGeneration_ = forkGeneration;
     share = std::move(made);
   }
   return share;
@@ -60,11 +47,11 @@ std::shared_ptr<SessionShare> SessionShare::Current(unsigned trustGeneration) {
 
 void SessionShare::Release() noexcept {
   std::shared_ptr<SessionShare> released;  // ends after the lock
-  const std::lock_guard<std::mutex> lock(_currentMutex);
-  std::shared_ptr<SessionShare>& current = CurrentShare();
+  CurrentShare& current = TheCurrentShare();
+  const std::lock_guard<std::mutex> lock(current.mutex);
   // A fork() parent's share is left as it is, as in Current.
-  if (current && current->forkGeneration_ == ForkGeneration()) {
-    released.swap(current);
+  if (current.share && current.share->forkGeneration_.isCurrent()) {
+    released.swap(current.share);
   }
 }
 

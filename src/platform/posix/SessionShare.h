@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/posix/ProcessLife.h"
+
 namespace varnholt::platform {
 
 // The TLS sessions that every connection of the process shares, in a
@@ -45,7 +47,7 @@ class SessionShare {
   CURLSH* share_ = nullptr;
   std::mutex locks_[CURL_LOCK_DATA_LAST];
   unsigned trustGeneration_ = 0;
-  unsigned forkGeneration_ = 0;
+  ForkGeneration forkGeneration_;
 };
 
 }  // namespace varnholt::platform

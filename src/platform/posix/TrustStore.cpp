@@ -3,7 +3,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,10 +14,8 @@
 
 #include "platform/PlatformException.h"
 #include "platform/posix/CurlOption.h"
-#include "platform/posix/ForkGeneration.h"
-#include "platform/posix/Lasting.h"
+#include "platform/posix/ProcessLife.h"
 #include "platform/posix/ServerCertificateChecks.h"
-#include "platform/posix/ThreadState.h"
 #include "platform/posix/TlsClosure.h"
 
 namespace varnholt::platform {
@@ -30,8 +27,11 @@ struct Locations {
 };
 
 // libcurl's built-in locations, as the library it runs on reports them.
-// Never destroyed, as every process-wide object here: a call may still come
-// from an atexit handler, a static destructor or a thread outliving main.
+// Made with new, not in a NeverDestroyed (ProcessLife.h): a late call may
+// read the paths at any time, so nothing gives them back, and a copy of
+// the library that is unloaded leaves them behind; so they stay reachable
+// from an object that LeakSanitizer traces to the program that unloaded it
+// (tests/sanitizers/lsan.supp).
 const Locations& BuiltInLocations() {
   static const Locations& builtIn = *new Locations([] {
     Locations locations;
@@ -137,13 +137,6 @@ CURLcode PrepareContext(CURL* /*handle*/, void* sslContext, void* data) {
   return CURLE_OK;
 }
 
-// Guards which generation is current. A fork() waits until no thread holds
-// it, so that the child's copy is never left locked.
-std::mutex _currentMutex;
-
-void LockCurrent() noexcept { _currentMutex.lock(); }
-void UnlockCurrent() noexcept { _currentMutex.unlock(); }
-
 }  // namespace
 
 struct TrustStore::Shared {
@@ -170,14 +163,15 @@ namespace {
 // The store a thread used last, and the fork generation it was current in.
 struct LastTrustStore {
   TrustStore store;
-  unsigned forkGeneration = 0;
+  ForkGeneration forkGeneration;
 };
 
-// The current store and the fork generation it was made in; guarded by
-// _currentMutex.
+// The current store and the fork generation it was made in.
 struct CurrentStore {
+  // Guards which generation is current, and the two below.
+  ForkSafeMutex mutex;
   std::shared_ptr<TrustStore::Shared> shared;
-  unsigned forkGeneration = 0;
+  ForkGeneration forkGeneration;
 };
 
 CurrentStore& TheCurrentStore() { return Lasting<CurrentStore>(); }
@@ -185,49 +179,43 @@ CurrentStore& TheCurrentStore() { return Lasting<CurrentStore>(); }
 }  // namespace
 
 TrustStore TrustStore::Current() {
-  static const int registered =
-      pthread_atfork(&LockCurrent, &UnlockCurrent, &UnlockCurrent);
-  static_cast<void>(registered);
-  std::shared_ptr<Shared>& current = TheCurrentStore().shared;
-  unsigned& currentForkGeneration = TheCurrentStore().forkGeneration;
+  CurrentStore& current = TheCurrentStore();
   static std::atomic<unsigned> generation{0};
 
   const LocationsInUse locations = CurrentLocations();
-  const unsigned forkGeneration = ForkGeneration();
   // Each thread keeps the store it used last: while no thread has made a
   // new one and this thread's locations are the same, no lock is taken.
   LastTrustStore* last = ThreadState<LastTrustStore>();
   if (last != nullptr && last->store.shared_ &&
       last->store.generation_ == generation.load() &&
-      last->forkGeneration == forkGeneration &&
+      last->forkGeneration.isCurrent() &&
       locations == last->store.shared_->locations) {
     return last->store;
   }
-  const std::lock_guard<std::mutex> lock(_currentMutex);
-  if (!current || !(locations == current->locations) ||
-      currentForkGeneration != forkGeneration) {
-    current = std::make_shared<Shared>(locations.copy());
-    currentForkGeneration = forkGeneration;
+  const std::lock_guard<std::mutex> lock(current.mutex);
+  if (!current.shared || !(locations == current.shared->locations) ||
+      !current.forkGeneration.isCurrent()) {
+    current.shared = std::make_shared<Shared>(locations.copy());
+    current.forkGeneration = ForkGeneration();
     generation.fetch_add(1);
   }
   TrustStore store;
-  store.shared_ = current;
+  store.shared_ = current.shared;
   store.generation_ = generation.load();
   if (last != nullptr) {
     last->store = store;
-    last->forkGeneration = forkGeneration;
+    last->forkGeneration = ForkGeneration();
   }
   return store;
 }
 
 void TrustStore::Release() noexcept {
   std::shared_ptr<Shared> released;
-  const std::lock_guard<std::mutex> lock(_currentMutex);
+  CurrentStore& current = TheCurrentStore();
+  const std::lock_guard<std::mutex> lock(current.mutex);
   // A fork() parent's store is left as it is: its lock may have been held
   // by a thread the child does not have.
-  if (TheCurrentStore().forkGeneration == ForkGeneration()) {
-    released.swap(TheCurrentStore().shared);
-  }
+  if (current.forkGeneration.isCurrent()) released.swap(current.shared);
 }
 
 void TrustStore::applyTo(CURL* handle) const {
