@@ -77,7 +77,7 @@ const std::string& SystemCodeset() {
     return loaded->codeset;
   }
   // Loaded under a lock, so that threads that start together load it once.
-  static NeverDestroyed<std::mutex> loadMutex;
+  static NeverDestroyed<ForkSafeMutex> loadMutex;
   const std::lock_guard<std::mutex> lock(*loadMutex);
   if (const LoadedCodeset* loaded = FindLoaded(name, localePath)) {
     return loaded->codeset;

@@ -53,7 +53,7 @@ class Advertised {
     return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
   }
 
-  std::mutex mutex_;
+  ForkSafeMutex mutex_;
   std::map<std::string, std::chrono::seconds> timeouts_;
   std::atomic<std::size_t> count_{0};
 };

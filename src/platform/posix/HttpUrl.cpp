@@ -82,7 +82,7 @@ class ParsedUrls {
     std::string url;  // empty: no entry yet
     HttpUrl parsed;
   };
-  std::mutex mutex_;
+  ForkSafeMutex mutex_;
   Entry entries_[kEntries];  // guarded by mutex_, as is next_
   std::size_t next_ = 0;
 };
