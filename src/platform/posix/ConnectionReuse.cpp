@@ -48,6 +48,13 @@ class Advertised {
     count_.store(timeouts_.size(), std::memory_order_release);
   }
 
+  void clear() noexcept {
+    std::map<std::string, std::chrono::seconds> released;  // ends unlocked
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released.swap(timeouts_);
+    count_.store(0, std::memory_order_release);
+  }
+
  private:
   static std::string Origin(const HttpUrl& url) {
     return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
@@ -83,6 +90,8 @@ void ConnectionReuse::noteAdvertised(
     const HttpUrl& url, std::optional<std::chrono::seconds> timeout) {
   Advertised::Get().note(url, timeout);
 }
+
+void ConnectionReuse::Release() noexcept { Advertised::Get().clear(); }
 
 void ConnectionReuse::setMaxIdleBeforeUnsafeForTesting(
     std::chrono::seconds bound) noexcept {

@@ -41,6 +41,10 @@ class ConnectionReuse {
   static void noteAdvertised(const HttpUrl& url,
                              std::optional<std::chrono::seconds> timeout);
 
+  // Forgets every advertised timeout, when the library is unloaded; later
+  // responses note theirs again.
+  static void Release() noexcept;
+
   // kMaxIdleBeforeUnsafe unless changed. Not part of the library's
   // interface: it lets tests see the bound pass in about a second.
   static void setMaxIdleBeforeUnsafeForTesting(

@@ -1,7 +1,8 @@
 // What the library keeps between calls is given back when the library is
 // unloaded (dlclose) or the process ends: the idle holders of connections,
 // with their connections and multi handles, the share of TLS sessions, the
-// loaded trust store and the cache of parsed URLs.
+// loaded trust store, the cache of parsed URLs and the keep-alive timeouts
+// that servers advertised.
 //
 // A destructor function of the shared object runs at dlclose, and at exit
 // after the program's atexit handlers and static destructors, so that
@@ -11,6 +12,7 @@
 // holder. libcurl and OpenSSL are not cleaned up (CurlGlobal.h).
 
 #include "platform/posix/ConnectionPool.h"
+#include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/ParsedUrlCache.h"
 #include "platform/posix/SessionShare.h"
 #include "platform/posix/TrustStore.h"
@@ -23,6 +25,7 @@ __attribute__((destructor)) void ReleaseAtUnload() noexcept {
   SessionShare::Release();
   TrustStore::Release();
   ForgetParsedUrls();
+  ConnectionReuse::Release();
 }
 
 }  // namespace
