@@ -3,8 +3,8 @@
 
 namespace varnholt::platform {
 
-// ParseHttpUrl (HttpUrl.cpp) keeps the URLs it parsed last, per thread of
-// the process; this empties that cache, for the library's unloading.
+// ParseHttpUrl (HttpUrl.cpp) keeps the URLs it parsed last, in one cache
+// for the whole process; this empties it, for the library's unloading.
 void ForgetParsedUrls() noexcept;
 
 }  // namespace varnholt::platform
