@@ -105,6 +105,14 @@
 #ifndef VARNHOLT_H_
 #define VARNHOLT_H_
 
+// The library's version, for programs that need a feature of a later
+// release; a new MAJOR version changes the interface. CMake's project()
+// reads it from here, and checks that the four agree.
+#define VARNHOLT_VERSION_MAJOR 1
+#define VARNHOLT_VERSION_MINOR 0
+#define VARNHOLT_VERSION_PATCH 0
+#define VARNHOLT_VERSION "1.0.0"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -112,7 +120,9 @@
 // The export macro; a build may define its own (empty, say, to link the
 // class into a program of its own).
 #if !defined(VARNHOLT_EXPORT)
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(VARNHOLT_STATIC)
+#define VARNHOLT_EXPORT
+#elif defined(_WIN32)
 #if defined(VARNHOLT_BUILDING_LIBRARY)
 #define VARNHOLT_EXPORT __declspec(dllexport)
 #else

@@ -11,3 +11,11 @@ static_assert(std::is_copy_constructible<Varnholt>::value &&
 static_assert(std::is_copy_assignable<Varnholt>::value &&
                   std::is_move_assignable<Varnholt>::value,
               "Varnholt keeps its assignment operators");
+
+// The version macros serve the preprocessor and the program alike.
+#if VARNHOLT_VERSION_MAJOR < 1 || VARNHOLT_VERSION_MINOR < 0 || \
+    VARNHOLT_VERSION_PATCH < 0
+#error "Varnholt.h names no version"
+#endif
+static_assert(sizeof(VARNHOLT_VERSION) >= sizeof("1.0.0"),
+              "VARNHOLT_VERSION is a string literal MAJOR.MINOR.PATCH");

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Varnholt.h"
 #include "platform/HeaderName.h"
 #include "platform/HttpExchange.h"
 #include "platform/HttpUrl.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::atomic<long long> _timeLimitMs{HttpClient::kTimeLimit.count()};
 
-// The project's version, from CMake's project().
+// The project's version, from the public header.
 constexpr char kUserAgent[] = "Varnholt/" VARNHOLT_VERSION;
 
 // The client's own User-Agent goes out unless the caller gave one (of any
