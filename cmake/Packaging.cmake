@@ -1,14 +1,11 @@
-# The packages, made by CPack from the install components (runtime: the
-# shared library; development: everything to build against it; tool: the
-# varnholt command; c_runtime and c_development: the same two for the C
-# interface's library):
-#
-#   Linux    one Debian package per component (cmake/DebianPackages.cmake)
-#   Windows  one ZIP archive of them all, varnholt-VERSION-win64.zip
-#            (cmake/WindowsPackage.cmake)
-#
-# scripts/package builds both. Included from the top-level CMakeLists.txt
-# after the install rules.
+# The Windows package, made by CPack from the install components (runtime:
+# the shared library; development: everything to build against it; tool:
+# the varnholt command; c_runtime and c_development: the same two for the
+# C interface's library): one ZIP archive of them all,
+# varnholt-VERSION-win64.zip (cmake/WindowsPackage.cmake). The Debian
+# packages are debian/'s, built by dpkg-buildpackage. scripts/package
+# builds both. Included from the top-level CMakeLists.txt after the install
+# rules, for Windows builds.
 
 set(VARNHOLT_PACKAGE_MAINTAINER "Varnholt maintainers <maintainers@varnholt.invalid>")
 set(CPACK_PACKAGE_NAME varnholt)
@@ -24,8 +21,9 @@ if(VARNHOLT_BUILD_TOOLS)
   list(APPEND VARNHOLT_PACKAGED_COMPONENTS tool)
 endif()
 
-# Every package carries the licence in Debian's machine-readable copyright
-# format: its SPDX identifier, MIT, and its text, taken from LICENSE.
+# The package carries the licence in Debian's machine-readable copyright
+# format, as the Debian packages do: its SPDX identifier, MIT, and its
+# text, taken from LICENSE.
 set(VARNHOLT_PACKAGE_DOC_DIR ${PROJECT_BINARY_DIR}/packaging)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE VARNHOLT_LICENCE)
 if(NOT VARNHOLT_LICENCE MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
@@ -48,10 +46,6 @@ License: MIT
  ${VARNHOLT_LICENCE_TERMS}
 ")
 
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
-else()
-  include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 
 include(CPack)
