@@ -118,7 +118,9 @@
 #include <utility>
 
 // The export macro; a build may define its own (empty, say, to link the
-// class into a program of its own).
+// class into a program of its own). VARNHOLT_STATIC, which the CMake target
+// of a static build (BUILD_SHARED_LIBS=OFF) defines, declares the class
+// without dllimport on Windows.
 #if !defined(VARNHOLT_EXPORT)
 #if defined(_WIN32) && defined(VARNHOLT_STATIC)
 #define VARNHOLT_EXPORT
