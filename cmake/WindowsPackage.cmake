@@ -10,6 +10,8 @@
 #                                             mingw-w64 and for MSVC's linker
 #   include/varnholt_c.h, include/VarnholtC.hpp  its header, the C++ wrapper
 #   lib/cmake/VarnholtC/, lib/pkgconfig/      its CMake package, varnholt-c.pc
+#   share/varnholt/mingw-w64-x86_64.cmake     the toolchain file that builds
+#                                             against it (and built it)
 #   LICENSE, share/doc/varnholt/copyright     the licence (SPDX: MIT)
 #
 # The archive is unpacked anywhere; the CMake packages and the pkg-config
@@ -17,6 +19,9 @@
 # cmake/Packaging.cmake.
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/varnholt
+  COMPONENT development)
 install(FILES ${VARNHOLT_PACKAGE_DOC_DIR}/copyright
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnholt
   COMPONENT runtime)

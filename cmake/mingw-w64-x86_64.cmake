@@ -2,6 +2,9 @@
 #
 #   cmake -S . -B build-win --toolchain cmake/mingw-w64-x86_64.cmake
 #
+# The Windows package carries this file as share/varnholt/, for projects
+# that build against the package with it.
+#
 # The posix flavour of the compiler is required: its C++ runtime has
 # std::thread and std::mutex, which the win32 flavour lacks.
 set(CMAKE_SYSTEM_NAME Windows)

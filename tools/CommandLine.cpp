@@ -14,9 +14,9 @@ namespace varnholt::tool {
 
 const char* const kUsage =
     "usage: varnholt [-X METHOD] [-H 'Name: value']... [-d DATA|--json DATA]\n"
-    "                [-A AGENT] [-u USER:PASSWORD] [-isSf] [--fail-with-body]\n"
-    "                [-o FILE] [-w FORMAT] [--cacert FILE] [-x PROXY]\n"
-    "                [--noproxy LIST] URL\n"
+    "                [-A AGENT] [-u USER:PASSWORD] [-isSfL] [--compressed]\n"
+    "                [--fail-with-body] [-o FILE] [-w FORMAT] [--cacert FILE]\n"
+    "                [-x PROXY] [--noproxy LIST] URL\n"
     "       varnholt --help | --version\n";
 
 namespace {
@@ -40,18 +40,35 @@ constexpr char kHelpNotes[] =
     "  23  the response could not be written (to FILE or stdout, e.g. a\n"
     "      closed pipe)\n";
 
-// Splits "Name: value" at the first colon; blanks right after it are dropped.
+// Reads an -H argument in curl's forms: "Name: value", split at the first
+// colon with the blanks right after it dropped, and "Name;" for a header with
+// an empty value. curl takes "Name:" (nothing after the colon) as removing
+// the header, which the library cannot do: that is refused, not sent empty.
 std::pair<std::string, std::string> ParseHeader(const std::string& line) {
   const std::string::size_type colon = line.find(':');
+  if (colon == std::string::npos) {
+    const std::string::size_type semicolon = line.find(';');
+    if (semicolon != 0 && semicolon != std::string::npos &&
+        line.find_first_not_of(" \t", semicolon + 1) == std::string::npos) {
+      return {line.substr(0, semicolon), ""};
+    }
+  }
   if (colon == std::string::npos || colon == 0) {
-    throw UsageError("a header must look like 'Name: value': " + line);
+    throw UsageError(
+        "a header must look like 'Name: value', or 'Name;' for an empty "
+        "value: " +
+        line);
   }
-  std::string::size_type valueStart = colon + 1;
-  while (valueStart < line.size() &&
-         (line[valueStart] == ' ' || line[valueStart] == '\t')) {
-    ++valueStart;
+  const std::string name = line.substr(0, colon);
+  const std::string::size_type valueStart =
+      line.find_first_not_of(" \t", colon + 1);
+  if (valueStart == std::string::npos) {
+    throw UsageError("-H '" + name +
+                     ":' removes a header in curl, which the library cannot "
+                     "do; -H '" +
+                     name + ";' sends it with an empty value");
   }
-  return {line.substr(0, colon), line.substr(valueStart)};
+  return {name, line.substr(valueStart)};
 }
 
 bool SameName(const std::string& one, const std::string& other) {
@@ -89,6 +106,8 @@ struct Reading {
   CommandLine commandLine;
   std::optional<std::string> userAgent;
   std::optional<std::string> user;
+  // The option that gave the body, for the texts of usage errors.
+  std::string bodyOption;
   bool json = false;
   bool failGiven = false;
   bool failWithBodyGiven = false;
@@ -109,28 +128,45 @@ struct Option {
   Apply apply;
 };
 
-void ReadBody(Reading& reading, const std::string& value, bool json) {
+// -d and its kin. `verbatim` (--data-raw) takes the value as the body even
+// where it starts with '@'.
+void ReadBody(Reading& reading, const std::string& value, const char* option,
+              bool json, bool verbatim) {
   if (reading.commandLine.bodyGiven) {
-    throw UsageError("only one -d or --json may be given");
+    throw UsageError(
+        "only one -d, --data-binary, --data-raw or --json may be given");
   }
   reading.commandLine.bodySource = value;
   reading.commandLine.bodyGiven = true;
+  reading.commandLine.bodyVerbatim = verbatim;
+  reading.bodyOption = option;
   reading.json = json;
+}
+
+bool IsMethod(const std::string& value) {
+  return value == "POST" || value == "GET" || value == "DELETE";
 }
 
 // The options, in the order --help lists them, under two headings: those
 // of the request, then, from -o on, those of the output.
 const Option _options[] = {
     {'X', "request", "METHOD",
-     "POST, GET or DELETE (default GET, or POST with -d or --json); GET and "
-     "DELETE take no body",
+     "POST, GET or DELETE, in capitals (default GET, or POST with a body); "
+     "GET and DELETE take no body",
      [](Reading& reading, const std::string& value) {
+       if (!IsMethod(value)) {
+         throw UsageError(
+             "-X must be POST, GET or DELETE, in capitals (the library knows "
+             "no other method): " +
+             value);
+       }
        reading.commandLine.method = value;
        reading.methodGiven = true;
      }},
     {'H', "header", "HEADER",
-     "a request header 'Name: value'; may be repeated, of a name given twice "
-     "the last value wins, and it replaces the header of -A, -u or --json",
+     "a request header 'Name: value', or 'Name;' for an empty value; may be "
+     "repeated, of a name given twice the last value wins, and it replaces "
+     "the header of -A, -u or --json",
      [](Reading& reading, const std::string& value) {
        std::pair<std::string, std::string> header = ParseHeader(value);
        reading.commandLine.headers[header.first] = std::move(header.second);
@@ -139,11 +175,20 @@ const Option _options[] = {
      "the request body, sent with POST as application/json; @FILE reads it "
      "from FILE, @- from stdin",
      [](Reading& reading, const std::string& value) {
-       ReadBody(reading, value, false);
+       ReadBody(reading, value, "-d", false, false);
      }},
-    {'\0', "json", "DATA", "the same, and the header Accept: application/json",
+    {'\0', "data-binary", "DATA", "the same as -d",
      [](Reading& reading, const std::string& value) {
-       ReadBody(reading, value, true);
+       ReadBody(reading, value, "--data-binary", false, false);
+     }},
+    {'\0', "data-raw", "DATA", "the same as -d, but @ is not special",
+     [](Reading& reading, const std::string& value) {
+       ReadBody(reading, value, "--data-raw", false, true);
+     }},
+    {'\0', "json", "DATA",
+     "the same as -d, and the header Accept: application/json",
+     [](Reading& reading, const std::string& value) {
+       ReadBody(reading, value, "--json", true, false);
      }},
     {'A', "user-agent", "AGENT", "the User-Agent header",
      [](Reading& reading, const std::string& value) {
@@ -180,6 +225,14 @@ const Option _options[] = {
                        "the library uses the system's proxy settings");
        reading.commandLine.noProxy = value;
      }},
+    {'L', "location", nullptr,
+     "follow redirects, as the library always does (accepted for curl's "
+     "sake)",
+     [](Reading& /*reading*/, const std::string& /*value*/) {}},
+    {'\0', "compressed", nullptr,
+     "ask for a compressed response and decode it, as the library always "
+     "does (accepted for curl's sake)",
+     [](Reading& /*reading*/, const std::string& /*value*/) {}},
     {'o', "output", "FILE", "write the response to FILE instead of stdout",
      [](Reading& reading, const std::string& value) {
        if (reading.outputGiven) throw UsageError("only one -o may be given");
@@ -228,7 +281,8 @@ const Option _options[] = {
      [](Reading& reading, const std::string& /*value*/) {
        reading.commandLine.action = Action::kShowHelp;
      }},
-    {'V', "version", nullptr, "show the version",
+    {'V', "version", nullptr,
+     "show the version, and those of the libraries loaded under it",
      [](Reading& reading, const std::string& /*value*/) {
        reading.commandLine.action = Action::kShowVersion;
      }},
@@ -259,8 +313,13 @@ struct GetoptTables {
   std::vector<struct option> longOptions;
 };
 
+// getopt_long returns ':' for an option without its value (the short
+// options start with ':' for that) and '?' for any other mistake, and says
+// nothing itself (opterr is 0): these texts are the tool's own, the same on
+// every system, with no program path in them.
 GetoptTables MakeGetoptTables() {
   GetoptTables tables;
+  tables.shortOptions = ":";
   for (std::size_t index = 0; index < std::size(_options); ++index) {
     const Option& option = _options[index];
     if (option.shortName != '\0') {
@@ -274,6 +333,48 @@ GetoptTables MakeGetoptTables() {
   }
   tables.longOptions.push_back({nullptr, 0, nullptr, 0});
   return tables;
+}
+
+// The name of an option as it was given: "-X" or "--request" (without an
+// attached "=value"). `given` is the argument that holds it, `value` is
+// getopt_long's optopt.
+std::string GivenName(const char* given, int value) {
+  const std::string_view text = given != nullptr ? given : "";
+  if (text.substr(0, 2) == "--") {
+    return std::string(text.substr(0, text.find('=')));
+  }
+  return std::string("-") + static_cast<char>(value);
+}
+
+// The text of getopt_long's ':' or '?' (see MakeGetoptTables). `given` is
+// the argument it stopped at, for a long option; `value` its optopt: an
+// unknown short option's character, else 0 or the value of the option that
+// was given a value it does not take.
+std::string GetoptMistake(int result, const char* given, int value) {
+  const bool shortUnknown =
+      result == '?' && value > 0 && value < 256 && OptionIndex(value) < 0;
+  if (shortUnknown) {
+    return std::string("unknown option -") + static_cast<char>(value);
+  }
+  const std::string name = GivenName(given, value);
+  if (result == ':') return "option " + name + " needs a value";
+  if (name.substr(0, 2) != "--") return "unknown option " + name;
+  // A long name that is wrong, abbreviated ambiguously, or given a value.
+  std::vector<std::string> candidates;
+  for (const Option& option : _options) {
+    const std::string longName = std::string("--") + option.longName;
+    if (longName == name) return "option " + name + " takes no value";
+    if (longName.compare(0, name.size(), name) == 0) {
+      candidates.push_back(longName);
+    }
+  }
+  if (candidates.size() == 1) {
+    return "option " + candidates[0] + " takes no value";
+  }
+  if (candidates.empty()) return "unknown option " + name;
+  std::string text = "option " + name + " is ambiguous:";
+  for (const std::string& candidate : candidates) text += " " + candidate;
+  return text;
 }
 
 // Appends `text` to `out`, its words wrapped into lines of at most kWidth
@@ -348,21 +449,21 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   Reading reading;
   const GetoptTables tables = MakeGetoptTables();
 
-  // getopt names the program after argv[0] in its messages, and may reorder
-  // the arguments (options first): it gets a copy. An optind of 0 makes it
-  // start afresh, as glibc's and mingw-w64's getopt do.
-  static char programName[] = "varnholt";
+  // getopt may reorder the arguments (options first): it gets a copy. An
+  // optind of 0 makes it start afresh, as glibc's and mingw-w64's getopt do.
   std::vector<char*> arguments(argv, argv + argc);
-  if (!arguments.empty()) arguments[0] = programName;
   arguments.push_back(nullptr);
-  opterr = 1;
+  opterr = 0;
   optind = 0;
   int value = 0;
   while (
       (value = getopt_long(argc, arguments.data(), tables.shortOptions.c_str(),
                            tables.longOptions.data(), nullptr)) != -1) {
     const int index = OptionIndex(value);
-    if (index < 0) throw UsageError("");  // '?': getopt has written why
+    if (index < 0) {
+      throw UsageError(GetoptMistake(
+          value, arguments[static_cast<std::size_t>(optind - 1)], optopt));
+    }
     _options[index].apply(reading, optarg != nullptr ? optarg : "");
     // --help and --version end the reading.
     if (reading.commandLine.action != Action::kExchange) {
@@ -385,8 +486,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     commandLine.method = commandLine.bodyGiven ? "POST" : "GET";
   } else if (commandLine.bodyGiven &&
              (commandLine.method == "GET" || commandLine.method == "DELETE")) {
-    throw UsageError(std::string(reading.json ? "--json" : "-d") +
-                     " gives a body, which a " + commandLine.method +
+    throw UsageError(reading.bodyOption + " gives a body, which a " +
+                     commandLine.method +
                      " request does not send; use -X POST or leave -X out");
   }
 

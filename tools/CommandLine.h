@@ -26,9 +26,12 @@ struct CommandLine {
   // The -H headers, and those of -A, -u and --json where no -H header has
   // the same name (in any case).
   std::map<std::string, std::string> headers;
-  // The -d or --json argument as given: the body itself, "@FILE" or "@-".
+  // The -d, --data-binary, --data-raw or --json argument as given: the body
+  // itself, "@FILE" or "@-".
   std::string bodySource;
   bool bodyGiven = false;
+  // --data-raw: bodySource is the body itself, a leading '@' included.
+  bool bodyVerbatim = false;
   bool includeStatus = false;
   FailMode failMode = FailMode::kNever;
   bool silent = false;     // -s: no status line, no failure texts
@@ -42,8 +45,7 @@ struct CommandLine {
   std::optional<std::string> noProxy;     // --noproxy
 };
 
-// A command line that cannot be carried out; what() says why. An empty
-// what() means that getopt has already said why on stderr.
+// A command line that cannot be carried out; what() says why.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -53,8 +55,9 @@ class UsageError : public std::runtime_error {
 // be combined (-sS) and take their value attached (-XPOST) or as the next
 // argument, long ones as --name=value or --name value, in any order with the
 // URL, "--" ending the options. --help and --version end the reading, so
-// they win over anything after them. Uses getopt's global state, so no two
-// threads may call it at once. Throws UsageError.
+// they win over anything after them. Writes nothing: every mistake is a
+// UsageError, getopt's own included. Uses getopt's global state, so no two
+// threads may call it at once.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // The usage lines, for --help and usage errors.

@@ -24,6 +24,7 @@
 
 #include "CallEnvironment.h"
 #include "CommandLine.h"
+#include "LoadedLibraries.h"
 #include "RequestBody.h"
 
 namespace {
@@ -173,8 +174,7 @@ int main(int argc, char** argv) {
   try {
     commandLine = varnholt::tool::ParseCommandLine(argc, argv);
   } catch (const varnholt::tool::UsageError& error) {
-    if (*error.what() != '\0')
-      std::cerr << "varnholt: " << error.what() << '\n';
+    std::cerr << "varnholt: " << error.what() << '\n';
     std::cerr << varnholt::tool::kUsage
               << "(varnholt --help explains the options)\n";
     return kExitUsage;
@@ -184,13 +184,16 @@ int main(int argc, char** argv) {
       return Show(std::string(varnholt::tool::kUsage) + '\n' +
                   varnholt::tool::OptionsHelp());
     case Action::kShowVersion:
-      return Show(std::string("varnholt ") + VARNHOLT_VERSION + '\n');
+      return Show(std::string("varnholt ") + VARNHOLT_VERSION + '\n' +
+                  varnholt::tool::LoadedLibraries());
     case Action::kExchange:
       break;
   }
   std::string body;
   try {
-    body = varnholt::tool::ReadRequestBody(commandLine.bodySource);
+    body = commandLine.bodyVerbatim
+               ? commandLine.bodySource
+               : varnholt::tool::ReadRequestBody(commandLine.bodySource);
   } catch (const varnholt::tool::BodyReadError& error) {
     Report(commandLine, std::string("varnholt: ") + error.what());
     return kExitBodyUnreadable;

@@ -75,6 +75,9 @@ _WriteTestServiceHttp() {
     location = /items/1 {
       return 200 '{"deleted":1}';
     }
+    location = /moved {
+      return 302 /items;
+    }
     location = /broken {
       return 503 '{"error":"unavailable"}';
     }

@@ -109,7 +109,7 @@ _ToolClosedPipeCase() {
 # Every option that --help lists must be described by the man page next to
 # the tool (../share/man/man1/varnholt.1.gz, as installed and as packaged).
 # The unit test of the command line checks the table of options against the
-# sources of --help, the man page and the README.
+# sources of --help and the man page.
 _ToolDocumentsEveryOption() {
   local help man_page manual option options=() missing_man=()
   help=$("$_tool" --help) || { echo "FAILED: varnholt --help failed" >&2; _tool_failures=$((_tool_failures + 1)); return; }
@@ -151,7 +151,11 @@ CheckTool() {
   printf '%s' "$json" >"$_tool_scratch/body.json"
   tool_stdin=""
 
-  _ToolCase "--version" 0 "=varnholt $version"$'\n' "=" --version
+  # The libraries as loaded: the very libcurl where the run names it.
+  local libcurl=${VARNHOLT_EXPECT_LIBCURL:-[0-9]*.[0-9]*.[0-9]*}
+  _ToolCase "--version, with the loaded libraries' versions" 0 \
+    "~varnholt $version"$'\n'"libcurl $libcurl"$'\n'"OpenSSL [0-9]*.[0-9]*"$'\n'"libidn2 [0-9]*.[0-9]*"$'\n' \
+    "=" --version
   _ToolCase "--help" 0 "~usage: varnholt *Exit status*22*23*" "=" --help
   _ToolDocumentsEveryOption
   _ToolCase "GET by default" 0 "=$items" "$status_200" "$url/items"
@@ -170,6 +174,22 @@ CheckTool() {
   tool_stdin=$json
   _ToolCase "-d @- reads stdin" 0 "$echoed_post" "$status_200" -d @- "$url/echo"
   tool_stdin=""
+  _ToolCase "--data-binary @FILE" 0 "$echoed_post" "$status_200" \
+    --data-binary "@$_tool_scratch/body.json" "$url/echo"
+  _ToolCase "--data-raw sends @ as it stands" 0 \
+    "~method=POST one= two= type=application/json* length=6 body=@-file" "$status_200" \
+    --data-raw @-file "$url/echo"
+
+  # curl's habits: -L and --compressed change nothing, as the library
+  # always follows redirects and decodes; -H 'Name;' and 'Name:'.
+  _ToolCase "-fsSL follows a redirect" 0 "=$items" "=" -fsSL "$url/moved"
+  _ToolCase "--compressed" 0 "=$items" "$status_200" --compressed "$url/items"
+  _ToolCase "-H 'Accept;' sends an empty Accept" 0 \
+    "~request=GET /headers HTTP/1.1 agent=* authorization= accept=" "$status_200" \
+    -H 'Accept;' "$url/headers"
+  _ToolCase "-H 'Accept:' cannot remove the header" 2 "=" \
+    "~varnholt: -H 'Accept:' removes a header in curl, which the library cannot do; -H 'Accept;' sends it with an empty value"$'\n'"usage: *" \
+    -H 'Accept:' "$url/headers"
 
   # Combined short options and attached values, as getopt reads them.
   _ToolCase "-XDELETE, the value attached" 0 "=method=DELETE one= two= type= length= body=" \
@@ -288,20 +308,25 @@ CheckTool() {
   _ToolClosedPipeCase "-s and a closed stdout pipe: exit 23, silently" 23 "=" -s "$url/items"
 
   _ToolCase "a refused URL scheme" 1 "=" $'~Http Request: ?*\n' "ftp://127.0.0.1/"
-  _ToolCase "an unknown method" 1 "=" $'=Http Request: unknown method\n' -X PUT "$url/items"
+  _ToolCase "an unknown method: a usage error" 2 "=" \
+    "~varnholt: -X must be POST, GET or DELETE, in capitals *: PUT"$'\n'"usage: *" \
+    -X PUT "$url/items"
+  _ToolCase "-X get: a usage error" 2 "=" \
+    "~varnholt: -X must be POST, GET or DELETE, in capitals *: get"$'\n'"usage: *" \
+    -X get "$url/items"
   _ToolCase "an unknown option" 2 "=" \
-    "~varnholt: *--bogus*"$'\n'"usage: varnholt *" --bogus "$url/items"
+    "~varnholt: unknown option --bogus"$'\n'"usage: varnholt *" --bogus "$url/items"
   _ToolCase "an unknown short option in a group" 2 "=" \
-    "~varnholt: *z*"$'\n'"usage: varnholt *" -sz "$url/items"
-  _ToolCase "an option without its value" 2 "=" "~varnholt: *X*"$'\n'"usage: varnholt *" \
-    "$url/items" -X
+    "~varnholt: unknown option -z"$'\n'"usage: varnholt *" -sz "$url/items"
+  _ToolCase "an option without its value" 2 "=" \
+    "~varnholt: option -X needs a value"$'\n'"usage: varnholt *" "$url/items" -X
   _ToolCase "no URL" 2 "=" "~varnholt: a URL is required"$'\n'"usage: *" -i
   _ToolCase "two URLs" 2 "=" "~varnholt: only one URL may be given*" "$url/items" "$url/echo"
   _ToolCase "a header without a colon" 2 "=" "~varnholt: a header must look like *" \
     -H 'X-One' "$url/echo"
-  _ToolCase "-d twice" 2 "=" "~varnholt: only one -d or --json may be given*" \
+  _ToolCase "-d twice" 2 "=" "~varnholt: only one -d, --data-binary, --data-raw or --json may be given*" \
     -d 1 -d 2 "$url/echo"
-  _ToolCase "-d and --json" 2 "=" "~varnholt: only one -d or --json may be given*" \
+  _ToolCase "-d and --json" 2 "=" "~varnholt: only one -d, --data-binary, --data-raw or --json may be given*" \
     -d 1 --json 2 "$url/echo"
   _ToolCase "-X GET with -d" 2 "=" \
     "~varnholt: -d gives a body, which a GET request does not send*" \

@@ -48,6 +48,12 @@ struct Parsed {
     changed.bodySource = std::move(value);
     return changed;
   }
+  // A body that is taken as it stands, '@' and all (--data-raw).
+  Parsed VerbatimBody(std::string value) const {
+    Parsed changed = Body(std::move(value));
+    changed.bodyVerbatim = true;
+    return changed;
+  }
   Parsed Output(std::string value) const {
     Parsed changed = *this;
     changed.outputPath = std::move(value);
@@ -67,6 +73,7 @@ struct Parsed {
   std::string url;
   Headers headers;
   std::string bodySource;
+  bool bodyVerbatim = false;
   bool includeStatus = false;
   FailMode failMode = FailMode::kNever;
   bool silent = false;
@@ -104,6 +111,24 @@ const ParseCase _parseCases[] = {
     {"-d @FILE is kept for the reader",
      {"--data", "@body.json", "http://h/"},
      kPost.Body("@body.json")},
+    {"--data-binary is -d",
+     {"--data-binary", "@body.json", "http://h/"},
+     kPost.Body("@body.json")},
+    {"--data-raw takes @ as part of the body",
+     {"--data-raw", "@body.json", "http://h/"},
+     kPost.VerbatimBody("@body.json")},
+    {"-H 'Name;' sends an empty value",
+     {"-H", "X-Empty;", "-H", "X-Blank; ", "http://h/"},
+     kGet.With({{"X-Empty", ""}, {"X-Blank", ""}})},
+    {"-H with a semicolon and a colon is split at the colon",
+     {"-H", "Accept: a; q=1", "http://h/"},
+     kGet.With({{"Accept", "a; q=1"}})},
+    {"-L and --compressed are accepted and change nothing",
+     {"-L", "--compressed", "--location", "http://h/"},
+     kGet},
+    {"-fsSL, curl's idiom",
+     {"-fsSL", "http://h/"},
+     kGet.Flags(false, FailMode::kWithoutBody, true, true)},
     {"--json adds Accept: application/json",
      {"--json", "[]", "http://h/"},
      kPost.Body("[]").With({{"Accept", "application/json"}})},
@@ -150,6 +175,7 @@ TEST_P(ParseTest, SetsWhatTheOptionsSay) {
   EXPECT_EQ(parsed.headers, c.expected.headers);
   EXPECT_EQ(parsed.bodySource, c.expected.bodySource);
   EXPECT_EQ(parsed.bodyGiven, !c.expected.bodySource.empty());
+  EXPECT_EQ(parsed.bodyVerbatim, c.expected.bodyVerbatim);
   EXPECT_EQ(parsed.includeStatus, c.expected.includeStatus);
   EXPECT_EQ(parsed.failMode, c.expected.failMode);
   EXPECT_EQ(parsed.silent, c.expected.silent);
@@ -181,7 +207,7 @@ TEST(ToolCommandLine, HelpAndVersionEndTheReading) {
 struct UsageCase {
   const char* what;
   std::initializer_list<const char*> arguments;
-  // What the UsageError says; "" where getopt has said it on stderr.
+  // What the UsageError says.
   const char* text;
 };
 
@@ -199,15 +225,45 @@ const UsageCase _usageCases[] = {
      {"-X", "DELETE", "--json", "{}", "http://h/"},
      "--json gives a body, which a DELETE request does not send; use -X POST "
      "or leave -X out"},
+    {"a --data-raw body for GET",
+     {"--data-raw", "x", "-XGET", "http://h/"},
+     "--data-raw gives a body, which a GET request does not send; use -X "
+     "POST or leave -X out"},
     {"two bodies",
-     {"-d", "a", "--json", "b", "http://h/"},
-     "only one -d or --json may be given"},
+     {"-d", "a", "--data-binary", "b", "http://h/"},
+     "only one -d, --data-binary, --data-raw or --json may be given"},
+    {"a method in lower case",
+     {"-X", "get", "http://h/"},
+     "-X must be POST, GET or DELETE, in capitals (the library knows no "
+     "other method): get"},
+    {"a method the library does not know",
+     {"--request=PUT", "http://h/"},
+     "-X must be POST, GET or DELETE, in capitals (the library knows no "
+     "other method): PUT"},
     {"a header without a colon",
      {"-H", "Accept", "http://h/"},
-     "a header must look like 'Name: value': Accept"},
+     "a header must look like 'Name: value', or 'Name;' for an empty value: "
+     "Accept"},
+    {"a header with text after its semicolon",
+     {"-H", "Accept; x", "http://h/"},
+     "a header must look like 'Name: value', or 'Name;' for an empty value: "
+     "Accept; x"},
     {"a header without a name",
      {"-H", ": x", "http://h/"},
-     "a header must look like 'Name: value': : x"},
+     "a header must look like 'Name: value', or 'Name;' for an empty value: "
+     ": x"},
+    {"a header without a name before its semicolon",
+     {"-H", ";", "http://h/"},
+     "a header must look like 'Name: value', or 'Name;' for an empty value: "
+     ";"},
+    {"curl's removal of a header",
+     {"-H", "Accept:", "http://h/"},
+     "-H 'Accept:' removes a header in curl, which the library cannot do; "
+     "-H 'Accept;' sends it with an empty value"},
+    {"curl's removal of a header, with blanks",
+     {"-H", "User-Agent: \t ", "http://h/"},
+     "-H 'User-Agent:' removes a header in curl, which the library cannot "
+     "do; -H 'User-Agent;' sends it with an empty value"},
     {"-u without a password",
      {"-u", "alice", "http://h/"},
      "-u needs USER:PASSWORD (the tool does not ask for a password)"},
@@ -218,15 +274,41 @@ const UsageCase _usageCases[] = {
     {"--cacert without a file",
      {"--cacert", "", "http://h/"},
      "--cacert needs a file name"},
-    {"an unknown option", {"--bogus", "http://h/"}, ""},
-    {"an option without its value", {"http://h/", "-X"}, ""},
+    {"an unknown option", {"--bogus", "http://h/"}, "unknown option --bogus"},
+    {"an unknown option with a value",
+     {"--bogus=1", "http://h/"},
+     "unknown option --bogus"},
+    {"an unknown short option in a group",
+     {"-sz", "http://h/"},
+     "unknown option -z"},
+    {"an unknown short option before others in its group",
+     {"--silent", "-zs", "http://h/"},
+     "unknown option -z"},
+    {"a short option without its value",
+     {"http://h/", "-X"},
+     "option -X needs a value"},
+    {"a combined short option without its value",
+     {"http://h/", "-sX"},
+     "option -X needs a value"},
+    {"a long option without its value",
+     {"http://h/", "--request"},
+     "option --request needs a value"},
+    {"a value for an option that takes none",
+     {"--silent=yes", "http://h/"},
+     "option --silent takes no value"},
+    {"a value for an abbreviated option that takes none",
+     {"--compr=yes", "http://h/"},
+     "option --compressed takes no value"},
+    {"an ambiguous abbreviation",
+     {"--data-", "x", "http://h/"},
+     "option --data- is ambiguous: --data-binary --data-raw"},
 };
 
 class UsageTest : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageTest, IsRefusedWithItsText) {
   const UsageCase& c = GetParam();
-  testing::internal::CaptureStderr();  // getopt's own words
+  testing::internal::CaptureStderr();  // getopt must say nothing itself
   try {
     Parse(c.arguments);
     testing::internal::GetCapturedStderr();
@@ -234,7 +316,7 @@ TEST_P(UsageTest, IsRefusedWithItsText) {
   } catch (const UsageError& error) {
     const std::string getoptSaid = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::string(error.what()), c.text);
-    EXPECT_EQ(getoptSaid.empty(), *c.text != '\0') << getoptSaid;
+    EXPECT_EQ(getoptSaid, "");
   }
 }
 
@@ -258,39 +340,33 @@ std::string Roff(const std::string& text) {
   return escaped;
 }
 
-// Every option has an item in the man page and a row in the README's
-// table, each naming it as --help does: "-X, --request" or "--json".
-TEST(ToolCommandLine, EveryOptionIsInTheManPageAndTheReadme) {
+// Every option has an item in the man page, which is where the options are
+// documented (the README points to it), naming it as --help does:
+// "-X, --request" or "--json".
+TEST(ToolCommandLine, EveryOptionIsInTheManPage) {
   const std::string manPage = SourceFile("tools/varnholt.1");
-  const std::string readme = SourceFile("README.md");
   ASSERT_FALSE(manPage.empty());
-  ASSERT_FALSE(readme.empty());
   const std::string help = OptionsHelp();
   for (const OptionNames& option : AllOptionNames()) {
     const std::string longName = std::string("--") + option.longName;
     // An item of the man page starts with the option's names in bold.
     std::vector<std::string> manItems;
-    std::string readmeRow = "\n| `";
     std::string helpLead = "      " + longName;
     if (option.shortName != '\0') {
       const std::string shortName = std::string("-") + option.shortName;
       manItems = {"\n.TP\n.BR " + Roff(shortName) + " \", \" " +
                   Roff(longName)};
-      readmeRow.append(shortName).append("`, `").append(longName);
       helpLead = "  ";
       helpLead.append(shortName).append(", ").append(longName);
     } else {
       manItems = {"\n.TP\n.B " + Roff(longName),
                   "\n.TP\n.BI " + Roff(longName)};
-      readmeRow += longName;
     }
     bool inManPage = false;
     for (const std::string& item : manItems) {
       inManPage = inManPage || manPage.find(item) != std::string::npos;
     }
     EXPECT_TRUE(inManPage) << longName << " has no item in tools/varnholt.1";
-    EXPECT_NE(readme.find(readmeRow), std::string::npos)
-        << longName << " has no row in the README's table: " << readmeRow;
     EXPECT_NE(help.find("\n" + helpLead), std::string::npos)
         << longName << " is not in --help: " << helpLead;
   }
