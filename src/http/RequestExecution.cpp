@@ -6,6 +6,7 @@
 #include "http/FailureReport.h"
 #include "http/HeaderEncoding.h"
 #include "http/TextConversion.h"
+#include "platform/CallTrace.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpMethod.h"
 #include "platform/PlatformException.h"
@@ -68,27 +69,37 @@ std::pair<int, std::string> ExecuteRequest(
     const std::string& body) {
   // The encodings of the whole call, failure texts included.
   const NarrowText narrow;
+  std::optional<platform::CallTrace> trace = platform::CallTrace::Requested();
   try {
     // libcurl keeps no process-wide set of TLS versions: every connection
     // the client opens allows TLS 1.2 (and newer) by its own minimum.
     platform::HttpClient client;
+    if (trace) client.traceTo(*trace);
     const platform::UnicodeString target = narrow.read(url);
     for (const auto& [name, value] : headers) {
       client.addHeader(narrow.read(name), narrow.read(Encode(value)));
     }
     platform::HttpResponse response =
         Send(client, method, target, body, narrow);
-    const int status = response.statusCode();
-    return {status, narrow.write(std::move(response).readAsString())};
-  } catch (const std::exception&) {
+    std::pair<int, std::string> result{
+        response.statusCode(),
+        narrow.write(std::move(response).readAsString())};
+    if (trace) trace->returned(result.first, result.second.size());
+    return result;
+  } catch (const std::exception& failure) {
     // The library's own failure reports, and standard exceptions of its own
     // code (std::bad_alloc, say), reach the caller unchanged.
+    if (trace) trace->failed(failure.what());
     throw;
   } catch (const platform::PlatformException& failure) {
-    throw FailureReport(PlatformFailureText(failure, narrow));
+    const FailureReport report(PlatformFailureText(failure, narrow));
+    if (trace) trace->failed(report.what());
+    throw report;
   } catch (...) {
-    throw FailureReport(std::string(kRequestFailurePrefix) +
-                        "unknown exception");
+    const FailureReport report(std::string(kRequestFailurePrefix) +
+                               "unknown exception");
+    if (trace) trace->failed(report.what());
+    throw report;
   }
 }
 

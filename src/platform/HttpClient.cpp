@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Varnholt.h"
+#include "platform/CallTrace.h"
 #include "platform/HeaderName.h"
 #include "platform/HttpExchange.h"
 #include "platform/HttpUrl.h"
@@ -85,8 +86,9 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
 
   // Redirects are followed here rather than by the back end's client, which
   // cannot refuse a step down from https to http in the middle of a chain.
-  HttpExchange exchange(headers_);
+  HttpExchange exchange(headers_, trace_);
   for (int redirects = 0;; ++redirects) {
+    if (trace_ != nullptr) trace_->hop(request);
     HopResult hop = exchange.hop(request, deadline);
     if (!IsFollowedRedirect(hop.status) || hop.location.empty()) {
       return HttpResponse(static_cast<int>(hop.status), std::move(hop.body),
@@ -94,6 +96,9 @@ HttpResponse HttpClient::send(HttpMethod method, const UnicodeString& url,
     }
     if (redirects == kMaxRedirects) ThrowTooManyRedirects();
     request = Redirected(std::move(request), hop.status, hop.location);
+    if (trace_ != nullptr) {
+      trace_->redirected(redirects + 1, hop.status, request.url);
+    }
   }
 }
 

@@ -13,6 +13,8 @@
 
 namespace varnholt::platform {
 
+class CallTrace;
+
 // The HTTP client of the platform layer. One client serves one request:
 // headers added to it apply to that request only. Every operation
 // reports failure by throwing PlatformException.
@@ -42,6 +44,10 @@ class HttpClient {
   // of the same name.
   void addHeader(UnicodeString name, UnicodeString value);
 
+  // Makes the client write what goes on the wire to `trace`, which must
+  // outlive it (CallTrace.h); without one it writes nothing.
+  void traceTo(CallTrace& trace) noexcept { trace_ = &trace; }
+
   // Sends the request and blocks until the whole response has arrived,
   // following redirects. `content` goes with a method that sends content
   // (SendsContent), as UTF-8 with the media type "application/json" unless
@@ -60,6 +66,7 @@ class HttpClient {
 
  private:
   HttpHeaders headers_;
+  CallTrace* trace_ = nullptr;  // nullptr: no trace
 };
 
 }  // namespace varnholt::platform

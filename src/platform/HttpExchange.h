@@ -9,6 +9,8 @@
 
 namespace varnholt::platform {
 
+class CallTrace;
+
 // What one hop of an exchange brought back: a final response, or a redirect
 // that the exchange may follow.
 struct HopResult {
@@ -24,7 +26,9 @@ struct HopResult {
 // may keep for the whole call. HttpClient::send follows the redirects.
 class HttpExchange {
  public:
-  explicit HttpExchange(const HttpHeaders& headers);
+  // Each hop writes what its client tells to `trace` (CallTrace.h), unless
+  // that is nullptr.
+  HttpExchange(const HttpHeaders& headers, CallTrace* trace);
   ~HttpExchange();
   HttpExchange(const HttpExchange&) = delete;
   HttpExchange& operator=(const HttpExchange&) = delete;
@@ -38,6 +42,7 @@ class HttpExchange {
 
  private:
   const HttpHeaders& headers_;
+  CallTrace* trace_;
   struct Connections;  // what a back end keeps for one call, if anything
   std::unique_ptr<Connections> connections_;
 };

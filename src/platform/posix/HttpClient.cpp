@@ -16,6 +16,7 @@
 #include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/CurlOption.h"
+#include "platform/posix/CurlTrace.h"
 #include "platform/posix/RequestHeaders.h"
 #include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
@@ -123,8 +124,10 @@ struct HttpExchange::Connections {
   ConnectionPool::Lease lease = ConnectionPool::CheckOut(trust.generation());
 };
 
-HttpExchange::HttpExchange(const HttpHeaders& headers)
-    : headers_(headers), connections_(std::make_unique<Connections>()) {}
+HttpExchange::HttpExchange(const HttpHeaders& headers, CallTrace* trace)
+    : headers_(headers),
+      trace_(trace),
+      connections_(std::make_unique<Connections>()) {}
 
 HttpExchange::~HttpExchange() = default;
 
@@ -146,7 +149,9 @@ HopResult HttpExchange::hop(const HttpRequest& request,
                      deadline - std::chrono::steady_clock::now()),
                  headerLines.list(), transfer, errorBuffer);
 
+    CurlTrace hopTrace(trace_, handle.get());
     const CURLcode result = handle.perform();
+    hopTrace.ended();
     if (transfer.connectionInDoubt) handle.discardConnection();
     // No socket could be opened, so nothing was sent: the pool's idle
     // holders give back their descriptors, and the hop is tried once more.

@@ -15,6 +15,7 @@
 #include "platform/windows/Url.h"
 #include "platform/windows/Utf16.h"
 #include "platform/windows/WinHttpSession.h"
+#include "platform/windows/WinHttpTrace.h"
 
 namespace varnholt::platform {
 namespace {
@@ -256,7 +257,7 @@ void SendRequest(HINTERNET request, const std::string* content) {
 // One request and its response over the shared session. Every option is set
 // on this request's own handle, so nothing of it reaches another request.
 HopResult Exchange(const HttpRequest& request, const HttpHeaders& headers,
-                   const Deadline& deadline) {
+                   const Deadline& deadline, WinHttpTrace& trace) {
   const std::wstring host = Utf8ToUtf16(request.url.host);
   const WinHttpHandle connection(
       WinHttpConnect(WinHttpSession(), host.c_str(), request.url.port, 0));
@@ -278,10 +279,12 @@ HopResult Exchange(const HttpRequest& request, const HttpHeaders& headers,
 
   ApplyTimeLeft(winHttp, deadline);
   SendRequest(winHttp, request.content);
+  trace.sent(winHttp);
   ApplyTimeLeft(winHttp, deadline);
   if (WinHttpReceiveResponse(winHttp, nullptr) == FALSE) {
     ThrowSystemFailure(GetLastError());
   }
+  trace.received(winHttp);
 
   HopResult hop;
   hop.status = static_cast<long>(QueryStatus(winHttp));
@@ -300,6 +303,7 @@ HopResult Exchange(const HttpRequest& request, const HttpHeaders& headers,
     hop.contentType = Utf16ToUtf8(*type).takeUtf8();
   }
   hop.body = ReadBody(winHttp, deadline);
+  trace.bodyRead(hop.body.size());
   return hop;
 }
 
@@ -312,13 +316,15 @@ HttpClient::~HttpClient() = default;
 // WinHTTP's session is the process's; a call keeps nothing of its own.
 struct HttpExchange::Connections {};
 
-HttpExchange::HttpExchange(const HttpHeaders& headers) : headers_(headers) {}
+HttpExchange::HttpExchange(const HttpHeaders& headers, CallTrace* trace)
+    : headers_(headers), trace_(trace) {}
 
 HttpExchange::~HttpExchange() = default;
 
 HopResult HttpExchange::hop(const HttpRequest& request,
                             std::chrono::steady_clock::time_point deadline) {
-  return Exchange(request, headers_, Deadline(deadline));
+  WinHttpTrace trace(trace_);
+  return Exchange(request, headers_, Deadline(deadline), trace);
 }
 
 }  // namespace varnholt::platform

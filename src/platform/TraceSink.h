@@ -1,0 +1,52 @@
+#ifndef VARNHOLT_PLATFORM_TRACESINK_H_
+#define VARNHOLT_PLATFORM_TRACESINK_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnholt::platform {
+
+// Where a call's trace (CallTrace.h) goes, as the environment variable
+// VARNHOLT_TRACE names it when the call starts: "1" for standard error, any
+// other value for a file that the trace is appended to (made, readable by
+// its owner alone, where it does not exist). Unset, empty or "0": no trace.
+// Each back end defines the sink in a file of this name.
+class TraceSink {
+ public:
+  // The sink that VARNHOLT_TRACE names now, or nothing. A file that cannot
+  // be opened gives standard error instead, and `unopened` then names the
+  // file and the system's reason. Reads the variable and nothing else when
+  // it is unset.
+  static std::optional<TraceSink> Requested(std::string& unopened);
+
+  TraceSink(TraceSink&& other) noexcept;
+  TraceSink& operator=(TraceSink&&) = delete;
+  TraceSink(const TraceSink&) = delete;
+  TraceSink& operator=(const TraceSink&) = delete;
+  // Closes the file.
+  ~TraceSink();
+
+  // Writes `text` in one write of the system where it can, so that another
+  // process appending to the same file or pipe does not break into it;
+  // CallTrace keeps the threads of this process from doing so. A failed
+  // write is dropped: the trace never changes the call's outcome.
+  void write(std::string_view text) const noexcept;
+
+  // The id of the process, which every line of a trace names.
+  static unsigned long ProcessId() noexcept;
+
+ private:
+  // A file descriptor (POSIX) or a HANDLE (Windows), and whether the sink
+  // closes it.
+  TraceSink(std::intptr_t handle, bool owned) noexcept
+      : handle_(handle), owned_(owned) {}
+
+  std::intptr_t handle_;
+  bool owned_;
+};
+
+}  // namespace varnholt::platform
+
+#endif  // VARNHOLT_PLATFORM_TRACESINK_H_

@@ -1,0 +1,78 @@
+#include "platform/TraceSink.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/windows/SystemMessage.h"
+#include "platform/windows/Utf16.h"
+
+namespace varnholt::platform {
+namespace {
+
+// The value of VARNHOLT_TRACE from the process's environment, which a
+// program changes through its C runtime or SetEnvironmentVariable alike;
+// nothing when it is unset.
+std::optional<std::wstring> TraceVariable() {
+  constexpr wchar_t kName[] = L"VARNHOLT_TRACE";
+  wchar_t small[MAX_PATH];
+  DWORD length = GetEnvironmentVariableW(kName, small, MAX_PATH);
+  if (length == 0) return std::nullopt;
+  if (length < MAX_PATH) return std::wstring(small, length);
+  std::wstring value(length, L'\0');
+  length = GetEnvironmentVariableW(kName, value.data(), length);
+  if (length == 0 || length >= value.size()) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+std::intptr_t StandardError() noexcept {
+  return reinterpret_cast<std::intptr_t>(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+}  // namespace
+
+std::optional<TraceSink> TraceSink::Requested(std::string& unopened) {
+  const std::optional<std::wstring> value = TraceVariable();
+  if (!value || value->empty() || *value == L"0") return std::nullopt;
+  if (*value == L"1") return TraceSink(StandardError(), false);
+  // FILE_APPEND_DATA alone: every write goes to the end of the file, as a
+  // whole, whoever else appends to it.
+  const HANDLE file = CreateFileW(value->c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    unopened = Utf16ToUtf8(*value).takeUtf8() + ": " + SystemMessage(error);
+    return TraceSink(StandardError(), false);
+  }
+  return TraceSink(reinterpret_cast<std::intptr_t>(file), true);
+}
+
+TraceSink::TraceSink(TraceSink&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_) {
+  other.owned_ = false;
+}
+
+TraceSink::~TraceSink() {
+  if (owned_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void TraceSink::write(std::string_view text) const noexcept {
+  const auto handle = reinterpret_cast<HANDLE>(handle_);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (!text.empty()) {
+    DWORD written = 0;
+    const auto size =
+        static_cast<DWORD>(text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : text.size());
+    if (WriteFile(handle, text.data(), size, &written, nullptr) == FALSE ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+unsigned long TraceSink::ProcessId() noexcept { return GetCurrentProcessId(); }
+
+}  // namespace varnholt::platform
