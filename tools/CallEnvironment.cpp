@@ -5,11 +5,22 @@
 #include <cstring>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace varnholt::tool {
 
 namespace {
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// The library reads its trace variable from the process's environment.
+void Set(const char* name, const std::string& value) {
+  if (SetEnvironmentVariableA(name, value.c_str()) == FALSE) {
+    throw EnvironmentError(std::string("cannot set ") + name);
+  }
+}
+#else
 void Set(const char* name, const std::string& value) {
   if (setenv(name, value.c_str(), 1) != 0) {
     throw EnvironmentError(std::string("cannot set ") + name + ": " +
@@ -27,7 +38,8 @@ void Unset(const char* name) {
 
 }  // namespace
 
-void ApplyCallEnvironment([[maybe_unused]] const CommandLine& commandLine) {
+void ApplyCallEnvironment(const CommandLine& commandLine) {
+  if (commandLine.trace) Set("VARNHOLT_TRACE", "1");
 #if !defined(_WIN32)
   if (commandLine.caCertFile) Set("SSL_CERT_FILE", *commandLine.caCertFile);
   if (commandLine.proxy) {

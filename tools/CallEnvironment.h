@@ -1,6 +1,7 @@
-// The environment that --cacert, -x and --noproxy set for the call: the
-// library reads its trust store and libcurl its proxies from there (POSIX
-// systems only; on Windows the parser refuses these options).
+// The environment that --cacert, -x, --noproxy and -v set for the call: the
+// library reads its trust store and its trace, and libcurl its proxies,
+// from there (--cacert, -x and --noproxy on POSIX systems only; on Windows
+// the parser refuses them).
 
 #ifndef VARNHOLT_TOOLS_CALLENVIRONMENT_H_
 #define VARNHOLT_TOOLS_CALLENVIRONMENT_H_
@@ -24,7 +25,9 @@ class EnvironmentError : public std::runtime_error {
 //                  empty URL it unsets all of them (and HTTP_PROXY), so that
 //                  no proxy is used;
 //   --noproxy LIST no_proxy=LIST, which libcurl reads before NO_PROXY; with
-//                  an empty LIST it unsets both, so that no host is excepted.
+//                  an empty LIST it unsets both, so that no host is excepted;
+//   -v             VARNHOLT_TRACE=1, on Windows too: the library's trace of
+//                  the call goes to stderr.
 // Throws EnvironmentError.
 void ApplyCallEnvironment(const CommandLine& commandLine);
 

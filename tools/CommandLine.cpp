@@ -14,7 +14,7 @@ namespace varnholt::tool {
 
 const char* const kUsage =
     "usage: varnholt [-X METHOD] [-H 'Name: value']... [-d DATA|--json DATA]\n"
-    "                [-A AGENT] [-u USER:PASSWORD] [-isSfL] [--compressed]\n"
+    "                [-A AGENT] [-u USER:PASSWORD] [-isSfLv] [--compressed]\n"
     "                [--fail-with-body] [-o FILE] [-w FORMAT] [--cacert FILE]\n"
     "                [-x PROXY] [--noproxy LIST] URL\n"
     "       varnholt --help | --version\n";
@@ -276,6 +276,12 @@ const Option _options[] = {
      "when the status is 400 or more: write the body, exit with 22",
      [](Reading& reading, const std::string& /*value*/) {
        reading.failWithBodyGiven = true;
+     }},
+    {'v', "verbose", nullptr,
+     "trace the call on stderr: what went out and came in, secrets "
+     "redacted, no bodies (sets VARNHOLT_TRACE=1 for the call)",
+     [](Reading& reading, const std::string& /*value*/) {
+       reading.commandLine.trace = true;
      }},
     {'h', "help", nullptr, "show this text",
      [](Reading& reading, const std::string& /*value*/) {

@@ -43,6 +43,7 @@ struct CommandLine {
   std::optional<std::string> caCertFile;  // --cacert
   std::optional<std::string> proxy;       // -x
   std::optional<std::string> noProxy;     // --noproxy
+  bool trace = false;                     // -v
 };
 
 // A command line that cannot be carried out; what() says why.
