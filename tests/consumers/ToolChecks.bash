@@ -235,6 +235,17 @@ CheckTool() {
     "$status_200" -u ab:c:d "$url/headers"
   _ToolCase "-u without a colon" 2 "=" "~varnholt: -u needs USER:PASSWORD*" -u user "$url/headers"
 
+  # -v: the library's trace of the call on stderr, before the status line;
+  # the Authorization of -u redacted.
+  _ToolCase "-v traces the call on stderr" 0 \
+    "~request=GET /headers HTTP/1.1 agent=* authorization=Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ== accept=*" \
+    "~varnholt\[*\] \* GET $url/headers"$'\n'"*\] > GET /headers HTTP/1.1"$'\n'"*\] > Authorization: Basic \[redacted\]"$'\n'"*\] < HTTP/1.1 200 *\] \* returned: status 200, body *"$'\n'"status: 200"$'\n' \
+    -v -u 'Aladdin:open sesame' "$url/headers"
+  if [[ $(<"$_tool_scratch/err") == *QWxhZGRpbjpvcGVuIHNlc2FtZQ* ]]; then
+    echo "FAILED: varnholt -v: the trace shows the credentials" >&2
+    _tool_failures=$((_tool_failures + 1))
+  fi
+
   # -x and --noproxy: what the proxy (the test service itself) is asked.
   _ToolCase "-x sends through the proxy" 0 "$proxied_get" "$status_200" \
     -x "$url" http://localhost:1/headers

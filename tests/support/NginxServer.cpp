@@ -57,6 +57,11 @@ std::string CommonRoutes(int echoPort, int httpsPort) {
       "    location = /redirect/to-https { return 302 https://127.0.0.1:" +
       Port(httpsPort) + "/method; }\n";
   routes +=
+      "    location = /redirect/with-credentials { add_header Set-Cookie "
+      "session=s3cret-set-cookie always; return 302 "
+      "https://carol:hunter2@127.0.0.1:" +
+      Port(httpsPort) + "/method; }\n";
+  routes +=
       "    location = /redirect/to-other-host { return 302 http://localhost:" +
       Port(echoPort) + "/from-redirect; }\n";
   for (int hop = 1; hop <= _longestHopChain; ++hop) {

@@ -36,6 +36,9 @@
 //   /redirect/to-https   302 to the https listener's /method
 //   /redirect/to-other-host
 //                        302 to http://localhost:<echo>/from-redirect
+//   /redirect/with-credentials
+//                        302 to https://carol:hunter2@ the https listener's
+//                        /method, with Set-Cookie: session=s3cret-set-cookie
 //   /hops/0              200 application/json {"hops":"done"}
 //   /hops/N (1..51)      302 to /hops/N-1, so /hops/N takes N redirects
 //   /echo/...            proxied to the echo server over kept-alive
