@@ -97,6 +97,19 @@
 //   does) is complete only if the server closed TLS with close_notify;
 //   otherwise the call fails, as it does for any body that a connection's
 //   end cuts short.
+// - Output: the library writes nothing but, when the environment variable
+//   VARNHOLT_TRACE asks for it, a trace of each call: "1" for standard
+//   error, any other value for a file that the trace is appended to (a file
+//   that cannot be opened gives standard error; the call goes on); unset,
+//   empty or "0" for none. The variable is read when each call starts. The
+//   trace shows each request and response header line, the connection (new
+//   or reused, TLS version and cipher), each redirect, body sizes, the
+//   times of the steps and the call's result or failure text, each line
+//   whole and marked "varnholt[PID:CALL]". Bodies are never written; the
+//   values of Authorization, Proxy-Authorization, Cookie, Set-Cookie and of
+//   any header whose name holds "authorization", "cookie", "credential",
+//   "key", "pass", "secret", "session", "signature" or "token" (in any
+//   case), and the passwords of URLs, are written as "[redacted]".
 // - Linking: standard-library objects cross this interface, so callers must
 //   be built against the same C++ standard library as the library. Others
 //   (MSVC, libc++, C, a foreign-function interface) make the same call
