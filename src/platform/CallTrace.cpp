@@ -1,7 +1,6 @@
 #include "platform/CallTrace.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
 #include "platform/TraceRedaction.h"
@@ -11,11 +10,6 @@ namespace {
 
 // The calls traced so far in the process, which number them.
 std::atomic<unsigned long> _tracedCalls{0};
-
-// Held for each line, so that the lines of calls on other threads come
-// between lines and never within one. Trivially destructible, so a call
-// late in the process's life finds it.
-std::mutex _writing;
 
 // text with its control characters (but tab) written as \xHH, so that a
 // line stays one line and writes nothing to a terminal but text.
@@ -72,7 +66,6 @@ void CallTrace::write(char mark, std::string_view text) noexcept {
       line += Printable(text);
     }
     line += '\n';
-    const std::lock_guard<std::mutex> lock(_writing);
     sink_.write(line);
   } catch (...) {
     // The line is dropped.

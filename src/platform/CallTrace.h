@@ -14,7 +14,7 @@ namespace varnholt::platform {
 
 // The trace of one call, written when the environment variable
 // VARNHOLT_TRACE asks for it (TraceSink.h): the one output the library ever
-// writes. Each line is written whole as it happens, in one write, and
+// writes. Each line is written whole as it happens (TraceSink::write), and
 // starts with "varnholt[PID:CALL] ", the process's id and the call's number
 // in the process, so that the lines of calls on other threads, which may
 // come between them, can be told apart. Then a mark: ">" for a header line

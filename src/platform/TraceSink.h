@@ -28,10 +28,11 @@ class TraceSink {
   // Closes the file.
   ~TraceSink();
 
-  // Writes `text` in one write of the system where it can, so that another
-  // process appending to the same file or pipe does not break into it;
-  // CallTrace keeps the threads of this process from doing so. A failed
-  // write is dropped: the trace never changes the call's outcome.
+  // Writes `text` whole: nothing that another thread of the process writes
+  // to a trace comes within it, and it goes out in one write of the system
+  // where it can, so that another process appending to the same file or
+  // pipe does not break into it either. A failed write is dropped: the
+  // trace never changes the call's outcome.
   void write(std::string_view text) const noexcept;
 
   // The id of the process, which every line of a trace names.

@@ -1,6 +1,7 @@
 #include "platform/TraceSink.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,25 @@
 #include <cstring>
 
 namespace varnholt::platform {
+namespace {
+
+// Held for each write, so that the text of other threads comes between
+// lines and never within one. A fork() child may start while another
+// thread holds it: the fork handlers hold it across fork(), so the child
+// finds it free.
+pthread_mutex_t _writing = PTHREAD_MUTEX_INITIALIZER;
+
+void HoldWriting() noexcept { pthread_mutex_lock(&_writing); }
+void FreeWriting() noexcept { pthread_mutex_unlock(&_writing); }
+
+// Registers the fork handlers when first asked, which is before the first
+// write could hold the lock.
+bool WatchForks() noexcept {
+  pthread_atfork(&HoldWriting, &FreeWriting, &FreeWriting);
+  return true;
+}
+
+}  // namespace
 
 std::optional<TraceSink> TraceSink::Requested(std::string& unopened) {
   const char* value = std::getenv("VARNHOLT_TRACE");
@@ -35,13 +55,17 @@ TraceSink::~TraceSink() {
 }
 
 void TraceSink::write(std::string_view text) const noexcept {
+  static const bool watching = WatchForks();
+  static_cast<void>(watching);
+  HoldWriting();
   while (!text.empty()) {
     const ssize_t written =
         ::write(static_cast<int>(handle_), text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) break;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  FreeWriting();
 }
 
 unsigned long TraceSink::ProcessId() noexcept {

@@ -10,6 +10,10 @@
 namespace varnholt::platform {
 namespace {
 
+// Held for each write, so that the text of other threads comes between
+// lines and never within one.
+SRWLOCK _writing = SRWLOCK_INIT;
+
 // The value of VARNHOLT_TRACE from the process's environment, which a
 // program changes through its C runtime or SetEnvironmentVariable alike;
 // nothing when it is unset.
@@ -61,16 +65,18 @@ TraceSink::~TraceSink() {
 void TraceSink::write(std::string_view text) const noexcept {
   const auto handle = reinterpret_cast<HANDLE>(handle_);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  AcquireSRWLockExclusive(&_writing);
   while (!text.empty()) {
     DWORD written = 0;
     const auto size =
         static_cast<DWORD>(text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : text.size());
     if (WriteFile(handle, text.data(), size, &written, nullptr) == FALSE ||
         written == 0) {
-      return;
+      break;
     }
     text.remove_prefix(written);
   }
+  ReleaseSRWLockExclusive(&_writing);
 }
 
 unsigned long TraceSink::ProcessId() noexcept { return GetCurrentProcessId(); }
