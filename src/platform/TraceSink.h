@@ -10,8 +10,9 @@ namespace varnholt::platform {
 
 // Where a call's trace (CallTrace.h) goes, as the environment variable
 // VARNHOLT_TRACE names it when the call starts: "1" for standard error, any
-// other value for a file that the trace is appended to (made, readable by
-// its owner alone, where it does not exist). Unset, empty or "0": no trace.
+// other value for a file that the trace is appended to (made where it does
+// not exist, on POSIX systems readable by its owner alone). Unset, empty or
+// "0": no trace.
 // Each back end defines the sink in a file of this name.
 class TraceSink {
  public:
