@@ -81,9 +81,9 @@ std::pair<int, std::string> ExecuteRequest(
     }
     platform::HttpResponse response =
         Send(client, method, target, body, narrow);
+    const int status = response.statusCode();
     std::pair<int, std::string> result{
-        response.statusCode(),
-        narrow.write(std::move(response).readAsString())};
+        status, narrow.write(std::move(response).readAsString())};
     if (trace) trace->returned(result.first, result.second.size());
     return result;
   } catch (const std::exception& failure) {

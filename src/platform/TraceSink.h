@@ -1,7 +1,6 @@
 #ifndef VARNHOLT_PLATFORM_TRACESINK_H_
 #define VARNHOLT_PLATFORM_TRACESINK_H_
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,12 +39,16 @@ class TraceSink {
   static unsigned long ProcessId() noexcept;
 
  private:
-  // A file descriptor (POSIX) or a HANDLE (Windows), and whether the sink
-  // closes it.
-  TraceSink(std::intptr_t handle, bool owned) noexcept
+#if defined(_WIN32)
+  using Handle = void*;  // a HANDLE
+#else
+  using Handle = int;  // a file descriptor
+#endif
+  // `owned`: whether the sink closes the handle.
+  TraceSink(Handle handle, bool owned) noexcept
       : handle_(handle), owned_(owned) {}
 
-  std::intptr_t handle_;
+  Handle handle_;
   bool owned_;
 };
 

@@ -248,6 +248,7 @@ TEST_F(TraceTest, ConcurrentCallsWriteWholeLines) {
   constexpr int kThreads = 8;
   constexpr int kCallsEach = 5;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int thread = 0; thread < kThreads; ++thread) {
     threads.emplace_back([] {
       for (int call = 0; call < kCallsEach; ++call) {

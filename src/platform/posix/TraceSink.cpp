@@ -51,7 +51,7 @@ TraceSink::TraceSink(TraceSink&& other) noexcept
 }
 
 TraceSink::~TraceSink() {
-  if (owned_) close(static_cast<int>(handle_));
+  if (owned_) close(handle_);
 }
 
 void TraceSink::write(std::string_view text) const noexcept {
@@ -59,8 +59,7 @@ void TraceSink::write(std::string_view text) const noexcept {
   static_cast<void>(watching);
   HoldWriting();
   while (!text.empty()) {
-    const ssize_t written =
-        ::write(static_cast<int>(handle_), text.data(), text.size());
+    const ssize_t written = ::write(handle_, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     text.remove_prefix(static_cast<std::size_t>(written));

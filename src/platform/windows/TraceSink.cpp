@@ -30,9 +30,7 @@ std::optional<std::wstring> TraceVariable() {
   return value;
 }
 
-std::intptr_t StandardError() noexcept {
-  return reinterpret_cast<std::intptr_t>(GetStdHandle(STD_ERROR_HANDLE));
-}
+HANDLE StandardError() noexcept { return GetStdHandle(STD_ERROR_HANDLE); }
 
 }  // namespace
 
@@ -50,7 +48,7 @@ std::optional<TraceSink> TraceSink::Requested(std::string& unopened) {
     unopened = Utf16ToUtf8(*value).takeUtf8() + ": " + SystemMessage(error);
     return TraceSink(StandardError(), false);
   }
-  return TraceSink(reinterpret_cast<std::intptr_t>(file), true);
+  return TraceSink(file, true);
 }
 
 TraceSink::TraceSink(TraceSink&& other) noexcept
@@ -59,11 +57,11 @@ TraceSink::TraceSink(TraceSink&& other) noexcept
 }
 
 TraceSink::~TraceSink() {
-  if (owned_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (owned_) CloseHandle(handle_);
 }
 
 void TraceSink::write(std::string_view text) const noexcept {
-  const auto handle = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE handle = handle_;
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   AcquireSRWLockExclusive(&_writing);
   while (!text.empty()) {
