@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <regex>
 #include <sstream>
@@ -211,6 +212,32 @@ TEST_F(TraceTest, FileThatCannotBeOpenedGivesStandardError) {
                      "error instead",
                  "* GET " + Nginx().url(Listener::http, "/method"),
                  "* returned: status 200"});
+}
+
+// A trace to a pipe whose reader has gone raises SIGPIPE, which ends a
+// program that keeps the default action (as this one does): the trace is
+// lost, the call is not, and no SIGPIPE is left waiting.
+TEST_F(TraceTest, StandardErrorWithoutAReaderLosesOnlyTheTrace) {
+  traceTo("1");
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  close(ends[0]);
+  const int standardError = dup(STDERR_FILENO);
+  ASSERT_LE(0, standardError);
+  ASSERT_LE(0, dup2(ends[1], STDERR_FILENO));
+  close(ends[1]);
+
+  const CallOutcome outcome =
+      Attempt("GET", Nginx().url(Listener::http, "/method"), {});
+
+  dup2(standardError, STDERR_FILENO);
+  close(standardError);
+  ASSERT_TRUE(Returned(outcome));
+  EXPECT_EQ(200, outcome.status);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_EQ(0, sigismember(&pending, SIGPIPE));
 }
 
 // "1" is stderr; unset, empty and "0" write nothing.

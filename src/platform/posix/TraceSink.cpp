@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace varnholt::platform {
 namespace {
@@ -25,6 +27,35 @@ void FreeWriting() noexcept { pthread_mutex_unlock(&_writing); }
 bool WatchForks() noexcept {
   pthread_atfork(&HoldWriting, &FreeWriting, &FreeWriting);
   return true;
+}
+
+// Writes all of `text` to `descriptor` as far as it can. A pipe whose
+// reader has gone raises SIGPIPE, which would end a program that has not
+// set it aside: the signal is blocked on this thread for the write, and the
+// one the write raised taken back, so that such a trace is only lost.
+void WriteAll(int descriptor, std::string_view text) noexcept {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  bool broken = false;
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    broken = written < 0 && errno == EPIPE;
+    if (written <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (broken && !pendingBefore) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
@@ -57,14 +88,11 @@ TraceSink::~TraceSink() {
 void TraceSink::write(std::string_view text) const noexcept {
   static const bool watching = WatchForks();
   static_cast<void>(watching);
+  const int error = errno;
   HoldWriting();
-  while (!text.empty()) {
-    const ssize_t written = ::write(handle_, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAll(handle_, text);
   FreeWriting();
+  errno = error;
 }
 
 unsigned long TraceSink::ProcessId() noexcept {
