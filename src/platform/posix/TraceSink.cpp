@@ -9,25 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+
+#include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
 namespace {
-
-// Held for each write, so that the text of other threads comes between
-// lines and never within one. A fork() child may start while another
-// thread holds it: the fork handlers hold it across fork(), so the child
-// finds it free.
-pthread_mutex_t _writing = PTHREAD_MUTEX_INITIALIZER;
-
-void HoldWriting() noexcept { pthread_mutex_lock(&_writing); }
-void FreeWriting() noexcept { pthread_mutex_unlock(&_writing); }
-
-// Registers the fork handlers when first asked, which is before the first
-// write could hold the lock.
-bool WatchForks() noexcept {
-  pthread_atfork(&HoldWriting, &FreeWriting, &FreeWriting);
-  return true;
-}
 
 // Writes all of `text` to `descriptor` as far as it can. A pipe whose
 // reader has gone raises SIGPIPE, which would end a program that has not
@@ -86,12 +73,14 @@ TraceSink::~TraceSink() {
 }
 
 void TraceSink::write(std::string_view text) const noexcept {
-  static const bool watching = WatchForks();
-  static_cast<void>(watching);
+  // Held for each write, so that the text of other threads comes between
+  // lines and never within one.
+  static NeverDestroyed<ForkSafeMutex> writing;
   const int error = errno;
-  HoldWriting();
-  WriteAll(handle_, text);
-  FreeWriting();
+  {
+    const std::lock_guard<std::mutex> lock(*writing);
+    WriteAll(handle_, text);
+  }
   errno = error;
 }
 
