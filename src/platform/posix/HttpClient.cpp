@@ -17,10 +17,10 @@
 #include "platform/posix/CurlGlobal.h"
 #include "platform/posix/CurlOption.h"
 #include "platform/posix/CurlTrace.h"
+#include "platform/posix/HopResponse.h"
 #include "platform/posix/RequestHeaders.h"
 #include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
-#include "platform/posix/TransferState.h"
 #include "platform/posix/TrustStore.h"
 
 namespace varnholt::platform {
@@ -45,7 +45,7 @@ namespace {
 // Sets the options of one hop on a fresh handle.
 void ConfigureHop(CURL* curl, const HttpRequest& request,
                   const TrustStore& trust, std::chrono::milliseconds timeLeft,
-                  curl_slist* headers, TransferState& transfer,
+                  curl_slist* headers, HopResponse& transfer,
                   char* errorBuffer) {
   SetOption(curl, CURLOPT_URL, request.url.text.c_str());
   SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -67,7 +67,7 @@ void ConfigureHop(CURL* curl, const HttpRequest& request,
   SetOption(curl, CURLOPT_TIMEOUT_MS,
             static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
   SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  WatchTransfer(curl, transfer);
+  WatchResponse(curl, transfer);
   SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
             static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
   if (request.content != nullptr) {
@@ -90,7 +90,7 @@ void ConfigureHop(CURL* curl, const HttpRequest& request,
 
 // Throws the failure of a transfer that ended with `result`, if it failed;
 // otherwise the whole response has arrived and its body is decoded.
-void ThrowIfFailed(CURLcode result, TransferState& transfer,
+void ThrowIfFailed(CURLcode result, HopResponse& transfer,
                    const char* errorBuffer) {
   if (transfer.error) std::rethrow_exception(transfer.error);
   if (transfer.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
@@ -137,7 +137,7 @@ HopResult HttpExchange::hop(const HttpRequest& request,
   bool freedDescriptors = false;
   while (true) {
     TransferHandle handle(connections, request.url.scheme == "https");
-    TransferState transfer;
+    HopResponse transfer;
     transfer.handle = handle.get();
     transfer.overTls = request.url.scheme == "https";
     transfer.sendsOnce = !IsIdempotent(request.method);

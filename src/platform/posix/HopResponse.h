@@ -1,5 +1,5 @@
-#ifndef VARNHOLT_PLATFORM_POSIX_TRANSFERSTATE_H_
-#define VARNHOLT_PLATFORM_POSIX_TRANSFERSTATE_H_
+#ifndef VARNHOLT_PLATFORM_POSIX_HOPRESPONSE_H_
+#define VARNHOLT_PLATFORM_POSIX_HOPRESPONSE_H_
 
 #include <curl/curl.h>
 
@@ -14,10 +14,12 @@
 
 namespace varnholt::platform {
 
-// What one transfer leaves behind. libcurl calls back into C++ through C
-// frames, so a callback never lets an exception escape: it records it, stops
-// the transfer, and the exception is raised once libcurl has returned.
-struct TransferState {
+// What libcurl's callbacks saw of one hop's response: its header lines, its
+// body (decoded as it arrives) and the requests that went out for it.
+// libcurl calls back into C++ through C frames, so a callback never lets an
+// exception escape: it records it, stops the transfer, and the exception is
+// raised once libcurl has returned.
+struct HopResponse {
   CURL* handle = nullptr;
   bool overTls = false;  // an https transfer
   // The Content-Encoding of the latest response, its lines joined by commas.
@@ -55,20 +57,20 @@ struct TransferState {
 };
 
 // Makes libcurl report the transfer's header lines, body and requests to
-// `state`, which must outlive the transfer. Throws PlatformException.
-void WatchTransfer(CURL* handle, TransferState& state);
+// `response`, which must outlive the transfer. Throws PlatformException.
+void WatchResponse(CURL* handle, HopResponse& response);
 
 // Whether a transfer that libcurl reports complete may have lost the end of
 // its body: over TLS, the body ended where the connection did and the
 // server did not send close_notify (TlsClosure.h).
-bool CutShortByClose(const TransferState& transfer) noexcept;
+bool CutShortByClose(const HopResponse& response) noexcept;
 
 // The reason a transfer failed with `result`: what went wrong where this
 // client knows it better than libcurl, libcurl's detailed text where it
 // wrote one into `errorBuffer`, its general text for the code otherwise.
-std::string FailureMessage(CURLcode result, const TransferState& transfer,
+std::string FailureMessage(CURLcode result, const HopResponse& response,
                            const char* errorBuffer);
 
 }  // namespace varnholt::platform
 
-#endif  // VARNHOLT_PLATFORM_POSIX_TRANSFERSTATE_H_
+#endif  // VARNHOLT_PLATFORM_POSIX_HOPRESPONSE_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/TransferState.h"
+#include "platform/posix/HopResponse.h"
 
 #include <optional>
 #include <string_view>
@@ -60,10 +60,10 @@ void ReserveForBody(curl_off_t announced, std::size_t arriving,
 // Whether the latest response is a redirect that will be followed: libcurl
 // makes its redirect URL of any Location that is not blank, but only once
 // the transfer has ended.
-bool WillBeFollowed(const TransferState& transfer) noexcept {
+bool WillBeFollowed(const HopResponse& response) noexcept {
   long status = 0;
-  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-  return IsFollowedRedirect(status) && transfer.hasLocation;
+  curl_easy_getinfo(response.handle, CURLINFO_RESPONSE_CODE, &status);
+  return IsFollowedRedirect(status) && response.hasLocation;
 }
 
 // Decodes each piece of the body as it arrives, so that the size limit
@@ -71,27 +71,27 @@ bool WillBeFollowed(const TransferState& transfer) noexcept {
 // stopped as soon as it passes the limit.
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
                        void* context) noexcept {
-  auto* transfer = static_cast<TransferState*>(context);
+  auto* response = static_cast<HopResponse*>(context);
   const std::size_t length = size * count;
   try {
-    if (!transfer->decoder) {
-      if (WillBeFollowed(*transfer)) return length;
-      transfer->decoder.emplace(
-          transfer->contentEncoding,
+    if (!response->decoder) {
+      if (WillBeFollowed(*response)) return length;
+      response->decoder.emplace(
+          response->contentEncoding,
           static_cast<std::size_t>(HttpClient::kMaxResponseBodyBytes));
-      transfer->announcedLength = AnnouncedLength(transfer->handle);
+      response->announcedLength = AnnouncedLength(response->handle);
     }
-    ReserveForBody(transfer->announcedLength, length,
-                   transfer->decoder->body());
-    if (!transfer->decoder->append(std::string_view(data, length))) {
-      transfer->bodyTooLarge = true;
+    ReserveForBody(response->announcedLength, length,
+                   response->decoder->body());
+    if (!response->decoder->append(std::string_view(data, length))) {
+      response->bodyTooLarge = true;
       return 0;
     }
   } catch (const PlatformException& reason) {
-    transfer->error = SendFailure(reason);
+    response->error = SendFailure(reason);
     return 0;
   } catch (...) {
-    transfer->error = std::current_exception();
+    response->error = std::current_exception();
     return 0;
   }
   return length;
@@ -100,28 +100,28 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
 // Judges the framing of a header block that has just ended: a final
 // response whose body cannot be delimited ends the transfer (false), and
 // one whose connection is in doubt has it closed afterwards.
-bool EndHeaderBlock(TransferState& transfer) noexcept {
+bool EndHeaderBlock(HopResponse& response) noexcept {
   long status = 0;
-  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(response.handle, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return true;  // an interim response; another follows
-  const ResponseFraming& framing = transfer.framing;
+  const ResponseFraming& framing = response.framing;
   if (framing.lengthsDiffer() && !framing.lengthBesideTransferEncoding()) {
-    transfer.error = SendFailure(PlatformError(kDifferentLengths));
+    response.error = SendFailure(PlatformError(kDifferentLengths));
     return false;
   }
-  transfer.connectionInDoubt = framing.lengthBesideTransferEncoding();
+  response.connectionInDoubt = framing.lengthBesideTransferEncoding();
   return true;
 }
 
 // Called before each request goes out, a resent one included.
 int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
                   int /*primaryPort*/, int /*localPort*/) noexcept {
-  auto* transfer = static_cast<TransferState*>(context);
-  if (++transfer->requestsStarted > 1 && transfer->sendsOnce) {
-    transfer->resendRefused = true;
+  auto* response = static_cast<HopResponse*>(context);
+  if (++response->requestsStarted > 1 && response->sendsOnce) {
+    response->resendRefused = true;
     return CURL_PREREQFUNC_ABORT;
   }
-  if (transfer->overTls) transfer->closeNotify.follow(transfer->handle);
+  if (response->overTls) response->closeNotify.follow(response->handle);
   return CURL_PREREQFUNC_OK;
 }
 
@@ -129,44 +129,44 @@ int BeforeRequest(void* context, char* /*primaryIp*/, char* /*localIp*/,
 // header block included; a 1xx response is followed by another block.
 std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
                            void* context) noexcept {
-  auto* transfer = static_cast<TransferState*>(context);
+  auto* response = static_cast<HopResponse*>(context);
   const std::string_view line(data, size * count);
   if (line == "\r\n" || line == "\n") {
-    transfer->headersComplete = true;
-    return EndHeaderBlock(*transfer) ? size * count : 0;
+    response->headersComplete = true;
+    return EndHeaderBlock(*response) ? size * count : 0;
   }
   if (line.substr(0, 5) == "HTTP/") {
-    transfer->headersComplete = false;
-    transfer->contentEncoding.clear();
-    transfer->hasLocation = false;
-    transfer->advertisedTimeout.reset();
-    transfer->hasStatusLine = true;
-    transfer->hasField = false;
-    transfer->framing.restart();
-  } else if (!transfer->headersComplete) {  // not a trailer of a chunked body
+    response->headersComplete = false;
+    response->contentEncoding.clear();
+    response->hasLocation = false;
+    response->advertisedTimeout.reset();
+    response->hasStatusLine = true;
+    response->hasField = false;
+    response->framing.restart();
+  } else if (!response->headersComplete) {  // not a trailer of a chunked body
     // A line that starts with whitespace continues the field before it.
     if (line[0] == ' ' || line[0] == '\t') return size * count;
-    transfer->hasField = true;
+    response->hasField = true;
     const std::optional<HeaderField> field = HeaderLineField(line);
     if (!field) return size * count;
     try {
       if (!field->value.empty() &&
           SameHeaderName(field->name, "Content-Encoding")) {
-        if (!transfer->contentEncoding.empty()) {
-          transfer->contentEncoding += ", ";
+        if (!response->contentEncoding.empty()) {
+          response->contentEncoding += ", ";
         }
-        transfer->contentEncoding.append(field->value);
+        response->contentEncoding.append(field->value);
       }
-      transfer->framing.note(*field);
+      response->framing.note(*field);
     } catch (...) {
-      transfer->error = std::current_exception();
+      response->error = std::current_exception();
       return 0;
     }
     if (!field->value.empty() && SameHeaderName(field->name, "Location")) {
-      transfer->hasLocation = true;
+      response->hasLocation = true;
     }
     if (SameHeaderName(field->name, "Keep-Alive")) {
-      transfer->advertisedTimeout = AdvertisedTimeout(field->value);
+      response->advertisedTimeout = AdvertisedTimeout(field->value);
     }
   }
   return size * count;
@@ -174,48 +174,48 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
 
 }  // namespace
 
-void WatchTransfer(CURL* handle, TransferState& state) {
-  state.handle = handle;
+void WatchResponse(CURL* handle, HopResponse& response) {
+  response.handle = handle;
   SetOption(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
-  SetOption(handle, CURLOPT_WRITEDATA, &state);
+  SetOption(handle, CURLOPT_WRITEDATA, &response);
   SetOption(handle, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
-  SetOption(handle, CURLOPT_HEADERDATA, &state);
+  SetOption(handle, CURLOPT_HEADERDATA, &response);
   SetOption(handle, CURLOPT_PREREQFUNCTION, &BeforeRequest);
-  SetOption(handle, CURLOPT_PREREQDATA, &state);
+  SetOption(handle, CURLOPT_PREREQDATA, &response);
 }
 
-bool CutShortByClose(const TransferState& transfer) noexcept {
-  if (!transfer.overTls || transfer.closeNotify.closeNotifyReceived()) {
+bool CutShortByClose(const HopResponse& response) noexcept {
+  if (!response.overTls || response.closeNotify.closeNotifyReceived()) {
     return false;
   }
   long status = 0;
-  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-  return transfer.framing.bodyEndsAtClose(status);
+  curl_easy_getinfo(response.handle, CURLINFO_RESPONSE_CODE, &status);
+  return response.framing.bodyEndsAtClose(status);
 }
 
-std::string FailureMessage(CURLcode result, const TransferState& transfer,
+std::string FailureMessage(CURLcode result, const HopResponse& response,
                            const char* errorBuffer) {
-  if (transfer.resendRefused) return kMayHaveBeenProcessed;
+  if (response.resendRefused) return kMayHaveBeenProcessed;
   // Every option was accepted when it was set, so libcurl's "bad argument"
   // comes from what the server sent: libcurl 7.88 refuses a line that
   // starts with whitespace where no field precedes it to continue.
   if (result == CURLE_BAD_FUNCTION_ARGUMENT) {
-    return transfer.hasStatusLine && !transfer.hasField
+    return response.hasStatusLine && !response.hasField
                ? kWhitespaceBeforeFirstField
                : kMalformedHeader;
   }
   // Over TLS, a read error is a connection that ended without close_notify
   // (libcurl 8) or broke off; libcurl 7.88 reports such an end as a
   // framed body cut short or as no response at all.
-  if (transfer.overTls &&
+  if (response.overTls &&
       (result == CURLE_RECV_ERROR ||
        ((result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING) &&
-        !transfer.closeNotify.closeNotifyReceived()))) {
-    return TlsClosureFailure(transfer.hasStatusLine);
+        !response.closeNotify.closeNotifyReceived()))) {
+    return TlsClosureFailure(response.hasStatusLine);
   }
   if (result == CURLE_PEER_FAILED_VERIFICATION) {
     long verifyResult = 0;
-    curl_easy_getinfo(transfer.handle, CURLINFO_SSL_VERIFYRESULT,
+    curl_easy_getinfo(response.handle, CURLINFO_SSL_VERIFYRESULT,
                       &verifyResult);
     std::string refusal = ServerCertificateRefusal(verifyResult);
     if (!refusal.empty()) return refusal;
