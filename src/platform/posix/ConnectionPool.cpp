@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/posix/LibcurlFeatures.h"
 #include "platform/posix/ProcessLife.h"
+#include "platform/posix/TransferHandle.h"
 
 namespace varnholt::platform {
 namespace {
@@ -264,40 +264,12 @@ std::chrono::seconds ConnectionPool::maxIdleAge() noexcept {
   return std::chrono::seconds(_maxIdleAgeSeconds.load());
 }
 
+ConnectionPool::Holder::Holder()
+    : spare_(std::make_unique<SpareEasyHandle>()) {}
+
 ConnectionPool::Holder::~Holder() {
-  if (reusable_ != nullptr) curl_easy_cleanup(reusable_);
+  spare_.reset();
   if (multi_ != nullptr) curl_multi_cleanup(multi_);  // closes them
-}
-
-CURL* ConnectionPool::Holder::takeEasyHandle(bool withSessions) noexcept {
-  CURL* handle = reusable_;
-  takenOnShare_ = false;
-  if (handle == nullptr) {
-    handle = curl_easy_init();
-    if (handle == nullptr) return nullptr;
-  } else {
-    reusable_ = nullptr;
-    // curl_easy_reset keeps the handle on its share.
-    curl_easy_reset(handle);
-    takenOnShare_ = reusableOnShare_;
-  }
-  if (withSessions && !takenOnShare_) {
-    if (curl_easy_setopt(handle, CURLOPT_SHARE, share()) != CURLE_OK) {
-      curl_easy_cleanup(handle);
-      return nullptr;
-    }
-    takenOnShare_ = true;
-  }
-  return handle;
-}
-
-void ConnectionPool::Holder::returnEasyHandle(CURL* handle) noexcept {
-  if (reusable_ == nullptr && EasyHandlesCanBeReused()) {
-    reusable_ = handle;
-    reusableOnShare_ = takenOnShare_;
-  } else {
-    curl_easy_cleanup(handle);
-  }
 }
 
 }  // namespace varnholt::platform

@@ -14,6 +14,7 @@
 namespace varnholt::platform {
 
 class PoolAccess;
+class SpareEasyHandle;  // TransferHandle.h
 
 // The kept-alive connections of the process, in holders that outlive the
 // threads that made them, so that a program that starts a thread per task
@@ -22,7 +23,7 @@ class PoolAccess;
 // A holder is a libcurl multi handle with its connection cache (one idle
 // connection per host, for up to kHostsPerHolder hosts, the least recently
 // used closed first), the socket watch that keeps those connections clean,
-// and, where libcurl allows, an easy handle that transfers reuse. One call
+// and the spare easy handle of its transfers (TransferHandle). One call
 // at a time uses a holder: it checks one out for the whole exchange and
 // gives it back at the end. A thread gets back the holder it used last
 // where that is idle, so a steady pool of threads sees its own connections.
@@ -91,32 +92,21 @@ class ConnectionPool::Holder {
   CURLM* multi() const noexcept { return multi_; }
   CURLSH* share() const noexcept { return share_->get(); }
   ConnectionSockets& sockets() noexcept { return sockets_; }
-
-  // The easy handle for the next transfer, with every option at its
-  // default but the share of TLS sessions: the holder's own, reset, where
-  // libcurl allows reuse, else a fresh one. It is on the share where
-  // withSessions (a transfer that may connect with TLS), and may be
-  // otherwise: a reset handle stays on it. nullptr when libcurl cannot make
-  // one.
-  CURL* takeEasyHandle(bool withSessions) noexcept;
-  // Hands back the easy handle of an ended transfer, removed from multi().
-  void returnEasyHandle(CURL* handle) noexcept;
+  // What the holder keeps for its next transfer's easy handle.
+  SpareEasyHandle& spare() noexcept { return *spare_; }
 
  private:
   friend class PoolAccess;
   friend struct ConnectionPool::GiveBack;
-  Holder() = default;
+  Holder();
   ~Holder();
 
   ConnectionSockets sockets_;  // outlives the multi handle's connections
   std::shared_ptr<SessionShare> share_;  // outlives them too
+  // Its easy handle goes before the multi handle, whose connections it may
+  // name.
+  std::unique_ptr<SpareEasyHandle> spare_;
   CURLM* multi_ = nullptr;
-  CURL* reusable_ = nullptr;
-  // Whether the handle last taken, and so reusable_ once given back, is on
-  // the share. Attaching to and leaving the share takes its process-wide
-  // lock, so a handle joins it once, and only for TLS.
-  bool takenOnShare_ = false;
-  bool reusableOnShare_ = false;
   unsigned trustGeneration_ = 0;
   ForkGeneration forkGeneration_;
   std::size_t busyIndex_ = 0;  // its place among the holders checked out

@@ -1,17 +1,22 @@
 #include "platform/posix/TransferHandle.h"
 
 #include "platform/PlatformException.h"
+#include "platform/posix/LibcurlFeatures.h"
 
 namespace varnholt::platform {
 
+SpareEasyHandle::~SpareEasyHandle() {
+  if (handle_ != nullptr) curl_easy_cleanup(handle_);
+}
+
 TransferHandle::TransferHandle(ConnectionPool::Holder& holder, bool secure)
-    : holder_(holder), handle_(holder.takeEasyHandle(secure)) {
-  if (handle_ == nullptr ||
+    : holder_(holder) {
+  if (!take(secure) ||
       curl_easy_setopt(handle_, CURLOPT_MAXAGE_CONN,
                        static_cast<long>(
                            ConnectionPool::maxIdleAge().count())) != CURLE_OK ||
       !holder.sockets().attach(handle_)) {
-    if (handle_ != nullptr) holder_.returnEasyHandle(handle_);
+    if (handle_ != nullptr) handBack();
     throw PlatformError("libcurl could not create a transfer");
   }
 }
@@ -19,7 +24,41 @@ TransferHandle::TransferHandle(ConnectionPool::Holder& holder, bool secure)
 TransferHandle::~TransferHandle() {
   // The transfer's connection stays with the holder's multi handle.
   if (added_) curl_multi_remove_handle(holder_.multi(), handle_);
-  holder_.returnEasyHandle(handle_);
+  handBack();
+}
+
+bool TransferHandle::take(bool secure) noexcept {
+  SpareEasyHandle& spare = holder_.spare();
+  if (spare.handle_ != nullptr) {
+    handle_ = spare.handle_;
+    onShare_ = spare.onShare_;
+    spare.handle_ = nullptr;
+    // curl_easy_reset keeps the handle on its share.
+    curl_easy_reset(handle_);
+  } else {
+    handle_ = curl_easy_init();
+    if (handle_ == nullptr) return false;
+  }
+  if (secure && !onShare_) {
+    if (curl_easy_setopt(handle_, CURLOPT_SHARE, holder_.share()) != CURLE_OK) {
+      curl_easy_cleanup(handle_);
+      handle_ = nullptr;
+      return false;
+    }
+    onShare_ = true;
+  }
+  return true;
+}
+
+void TransferHandle::handBack() noexcept {
+  SpareEasyHandle& spare = holder_.spare();
+  if (spare.handle_ == nullptr && EasyHandlesCanBeReused()) {
+    spare.handle_ = handle_;
+    spare.onShare_ = onShare_;
+  } else {
+    curl_easy_cleanup(handle_);
+  }
+  handle_ = nullptr;
 }
 
 CURLcode TransferHandle::perform() noexcept {

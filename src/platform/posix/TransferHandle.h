@@ -7,13 +7,35 @@
 
 namespace varnholt::platform {
 
-// A libcurl easy handle for one transfer, with every option at its default,
-// run on a holder of the connection pool, whose kept-alive connections, DNS
+// The easy handle that a holder of the connection pool keeps from one
+// transfer for the next, where libcurl allows that (LibcurlFeatures.h).
+// Only TransferHandle takes it and hands it back.
+class SpareEasyHandle {
+ public:
+  SpareEasyHandle() = default;
+  ~SpareEasyHandle();
+  SpareEasyHandle(const SpareEasyHandle&) = delete;
+  SpareEasyHandle& operator=(const SpareEasyHandle&) = delete;
+
+ private:
+  friend class TransferHandle;
+
+  CURL* handle_ = nullptr;
+  // Whether handle_ is on the holder's share of TLS sessions. Joining and
+  // leaving the share takes its process-wide lock, so a handle joins it
+  // once, and only for TLS.
+  bool onShare_ = false;
+};
+
+// A libcurl easy handle for one transfer, from its start to its end, run
+// on a holder of the connection pool, whose kept-alive connections, DNS
 // results and shared TLS sessions spare it a new connection or handshake.
-// The handle is the holder's own, reset, where libcurl allows that
+// The handle is the holder's spare, reset, where libcurl allows reuse
 // (LibcurlFeatures.h), else a new one: no option, header or state of an
-// earlier transfer reaches this one. A kept-alive connection is reused only
-// while it is clean (ConnectionSockets).
+// earlier transfer reaches this one. It joins the holder's share once, for
+// a secure transfer, and stays on it. At the end it becomes the holder's
+// spare where libcurl allows reuse, and is closed otherwise. A kept-alive
+// connection is reused only while it is clean (ConnectionSockets).
 class TransferHandle {
  public:
   // A secure transfer (https) resumes and keeps TLS sessions through the
@@ -34,8 +56,15 @@ class TransferHandle {
   void discardConnection() noexcept;
 
  private:
+  // Takes the holder's spare, reset, or makes a new handle; puts it on the
+  // share where `secure`. False when libcurl cannot.
+  bool take(bool secure) noexcept;
+  // Makes the handle the holder's spare, or closes it.
+  void handBack() noexcept;
+
   ConnectionPool::Holder& holder_;
   CURL* handle_ = nullptr;
+  bool onShare_ = false;
   bool added_ = false;  // to the holder's multi handle
 };
 
