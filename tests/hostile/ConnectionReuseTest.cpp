@@ -1,9 +1,10 @@
 // Connections outlive calls and the threads that made them, nothing else
 // does: a header, credential or body of one call never reaches the next
-// call sent over the same kept-alive connection; a later thread reuses an
-// ended thread's connection and TLS session; calls at once never share a
-// connection; one thread keeps a connection to each of many hosts.
+// call sent over the same kept-alive connection or easy handle; a later thread
+// reuses an ended thread's connection and TLS session; calls at once never
+// share a connection; one thread keeps a connection to each of many hosts.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "EchoedCall.h"
 #include "FaultServer.h"
 #include "LoopbackServers.h"
+#include "NginxServer.h"
 #include "OpenSslServer.h"
 #include "WireRequest.h"
 
@@ -89,6 +91,172 @@ INSTANTIATE_TEST_SUITE_P(FirstCalls, ReusedConnectionTest,
                          [](const ::testing::TestParamInfo<FirstCall>& info) {
                            return CaseName(info.param.label);
                          });
+
+// One call, and where it goes: the echo server (a path), or nginx (a
+// listener and a path).
+struct Call {
+  const char* method;
+  Listener listener;  // Listener::http with echo: the echo server itself
+  bool echo;
+  const char* target;
+  Headers headers;
+  const char* body;  // nullptr: the three-parameter call
+};
+
+CallOutcome Make(const Call& call) {
+  const std::string url = call.echo ? Echo().url(call.target)
+                                    : LoopbackServers::Get().nginx().url(
+                                          call.listener, call.target);
+  return call.body == nullptr
+             ? Attempt(call.method, url, call.headers)
+             : Attempt(call.method, url, call.headers, call.body);
+}
+
+// A call, then another on the same thread: on one holder of connections,
+// whose easy handle the second reuses where libcurl allows that.
+struct CallThenCall {
+  const char* label;
+  Call first;
+  Call second;  // always to the echo server
+  // The header lines the second request must carry besides the caller's
+  // own: Host, User-Agent, Accept and Accept-Encoding always.
+  std::vector<std::string> contentHeaders;
+};
+
+const std::vector<std::string> _none;
+const std::vector<std::string> _ofContent = {"Content-Length", "Content-Type"};
+
+const CallThenCall _callsThenCalls[] = {
+    {"post then get",
+     {"POST", Listener::http, true, "/first", {}, "{\"first\":1}"},
+     {"GET", Listener::http, true, "/later", {}, nullptr},
+     _none},
+    {"post then delete",
+     {"POST", Listener::http, true, "/first", {}, "{\"first\":1}"},
+     {"DELETE", Listener::http, true, "/later", {}, nullptr},
+     _none},
+    {"delete then get",
+     {"DELETE", Listener::http, true, "/first", {}, nullptr},
+     {"GET", Listener::http, true, "/later", {}, nullptr},
+     _none},
+    {"delete then post",
+     {"DELETE", Listener::http, true, "/first", {}, nullptr},
+     {"POST", Listener::http, true, "/later", {}, "{\"later\":2}"},
+     _ofContent},
+    {"get then post",
+     {"GET", Listener::http, true, "/first", {}, nullptr},
+     {"POST", Listener::http, true, "/later", {}, "{\"later\":2}"},
+     _ofContent},
+    {"long body then short",
+     {"POST",
+      Listener::http,
+      true,
+      "/first",
+      {},
+      "{\"first\":\"a longer body\"}"},
+     {"POST", Listener::http, true, "/later", {}, "{}"},
+     _ofContent},
+    {"many headers then one",
+     {"GET",
+      Listener::http,
+      true,
+      "/first",
+      {{"X-First-A", "first"},
+       {"X-First-B", "first"},
+       {"Authorization", "Bearer first"},
+       {"Content-Type", "first/type"},
+       {"Expect", "first"}},
+      nullptr},
+     {"GET", Listener::http, true, "/later", {{"X-Later", "2"}}, nullptr},
+     _none},
+    {"one header then others",
+     {"POST", Listener::http, true, "/first", {{"X-First", "first"}}, "{}"},
+     {"POST",
+      Listener::http,
+      true,
+      "/later",
+      {{"X-Later-A", "2"}, {"X-Later-B", "2"}, {"Accept", "later/type"}},
+      "{}"},
+     _ofContent},
+    {"redirected post then get",
+     {"POST", Listener::http, false, "/redirect/307", {}, "{\"first\":1}"},
+     {"GET", Listener::http, true, "/later", {}, nullptr},
+     _none},
+    {"redirect to another host then credentials",
+     {"GET",
+      Listener::http,
+      false,
+      "/redirect/to-other-host",
+      {{"Authorization", "Bearer first"}},
+      nullptr},
+     {"GET",
+      Listener::http,
+      true,
+      "/later",
+      {{"Authorization", "Bearer later"}},
+      nullptr},
+     _none},
+    {"https then http",
+     {"POST", Listener::https, false, "/method", {{"X-First", "1"}}, "{}"},
+     {"GET", Listener::http, true, "/later", {}, nullptr},
+     _none},
+};
+
+EchoedCall CallTheEchoServer(const Call& call) {
+  return call.body == nullptr
+             ? CallEchoServer(call.method, call.target, call.headers)
+             : CallEchoServer(call.method, call.target, call.headers,
+                              call.body);
+}
+
+class CallThenCallTest : public ::testing::TestWithParam<CallThenCall> {};
+
+// The second call's request is what it would be on a handle of its own:
+// its method, its header lines only, its body only (none without one), the
+// same as when it follows itself.
+TEST_P(CallThenCallTest, TheSecondRequestCarriesNothingOfTheFirst) {
+  const CallThenCall& calls = GetParam();
+  ASSERT_TRUE(Returned(Make(calls.first)));
+  const EchoedCall second = CallTheEchoServer(calls.second);
+  const EchoedCall again = CallTheEchoServer(calls.second);
+
+  ASSERT_TRUE(Returned(second.outcome));
+  ASSERT_EQ(1u, second.requestsArrived);
+  EXPECT_EQ(calls.second.method, second.wire.method);
+  EXPECT_EQ(calls.second.target, second.wire.target);
+  const std::string body =
+      calls.second.body == nullptr ? "" : calls.second.body;
+  EXPECT_EQ(body, second.wire.body);
+  std::vector<std::string> expected = {"Accept", "Accept-Encoding", "Host",
+                                       "User-Agent"};
+  for (const auto& header : calls.second.headers) {
+    if (std::find(expected.begin(), expected.end(), header.first) ==
+        expected.end()) {
+      expected.push_back(header.first);
+    }
+    EXPECT_EQ(std::vector<std::string>{header.second},
+              second.wire.values(header.first));
+  }
+  expected.insert(expected.end(), calls.contentHeaders.begin(),
+                  calls.contentHeaders.end());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names;
+  for (const auto& header : second.wire.headers) names.push_back(header.first);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(expected, names) << second.raw;
+  EXPECT_EQ(std::string::npos, second.raw.find("first")) << second.raw;
+  if (calls.second.body == nullptr) {
+    EXPECT_EQ(second.raw.size() - 4, second.raw.find("\r\n\r\n")) << second.raw;
+  }
+  ASSERT_TRUE(Returned(again.outcome));
+  EXPECT_EQ(again.raw, second.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnOneHandle, CallThenCallTest, ::testing::ValuesIn(_callsThenCalls),
+    [](const ::testing::TestParamInfo<CallThenCall>& info) {
+      return CaseName(info.param.label);
+    });
 
 const FaultReply _keptAlive = KeptAliveReply(FaultReply::Pace::whole);
 // Long enough for calls started together to be under way at once.

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "CaseName.h"
@@ -86,22 +85,11 @@ const HttpUrl& Parsed() {
 
 void ParseCachedUrl() { ParseHttpUrl(DecodeUtf8("http://fork.example/busy")); }
 
-struct EasyHandle {
-  EasyHandle() = default;
-  ~EasyHandle() { curl_easy_cleanup(handle); }
-  EasyHandle(const EasyHandle&) = delete;
-  EasyHandle& operator=(const EasyHandle&) = delete;
-  CURL* handle = curl_easy_init();
-};
-
 // Notes an advertised timeout, so that the next request's reuse limit
 // takes the lock of the advertised timeouts.
 void NoteAndLimit() {
-  thread_local EasyHandle easy;
   ConnectionReuse::noteAdvertised(Parsed(), std::chrono::seconds(5));
-  if (easy.handle != nullptr) {
-    ConnectionReuse::limit(easy.handle, Parsed(), true);
-  }
+  static_cast<void>(ConnectionReuse::maxIdleSeconds(Parsed(), true));
 }
 
 struct LockCase {

@@ -9,7 +9,6 @@
 
 #include "platform/AsciiText.h"
 #include "platform/posix/ConnectionPool.h"
-#include "platform/posix/CurlOption.h"
 #include "platform/posix/ProcessLife.h"
 
 namespace varnholt::platform {
@@ -67,10 +66,7 @@ class Advertised {
 
 }  // namespace
 
-void ConnectionReuse::limit(CURL* handle, const HttpUrl& url, bool idempotent) {
-  // The longest idle time, in whole seconds, at which a connection may
-  // still be reused; libcurl's CURLOPT_MAXAGE_CONN reuses one whose idle
-  // time, rounded down to whole seconds, is at most that.
+long long ConnectionReuse::maxIdleSeconds(const HttpUrl& url, bool idempotent) {
   long long maxIdle = ConnectionPool::maxIdleAge().count();
   if (!idempotent) {
     maxIdle = std::min(maxIdle, _maxIdleBeforeUnsafeSeconds.load() - 1);
@@ -78,12 +74,7 @@ void ConnectionReuse::limit(CURL* handle, const HttpUrl& url, bool idempotent) {
   if (const auto advertised = Advertised::Get().of(url)) {
     maxIdle = std::min<long long>(maxIdle, advertised->count() - 2);
   }
-  if (maxIdle == ConnectionPool::maxIdleAge().count()) return;
-  if (maxIdle < 0) {
-    SetOption(handle, CURLOPT_FRESH_CONNECT, 1L);
-  } else {
-    SetOption(handle, CURLOPT_MAXAGE_CONN, static_cast<long>(maxIdle));
-  }
+  return maxIdle;
 }
 
 void ConnectionReuse::noteAdvertised(

@@ -1,8 +1,6 @@
 #ifndef VARNHOLT_PLATFORM_POSIX_CONNECTIONREUSE_H_
 #define VARNHOLT_PLATFORM_POSIX_CONNECTIONREUSE_H_
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -31,10 +29,12 @@ class ConnectionReuse {
  public:
   static constexpr std::chrono::seconds kMaxIdleBeforeUnsafe{2};
 
-  // Makes the transfer on `handle`, of a request to `url` that is
-  // `idempotent` or not, reuse only a connection idle for short enough.
-  // Call after the pool's own idle age is set.
-  static void limit(CURL* handle, const HttpUrl& url, bool idempotent);
+  // The longest idle time, in whole seconds, at which a connection may
+  // still carry a request to `url` that is `idempotent` or not (for
+  // CURLOPT_MAXAGE_CONN, which reuses a connection whose idle time, rounded
+  // down to whole seconds, is at most that); negative where only a new
+  // connection may. At most the pool's idle age.
+  static long long maxIdleSeconds(const HttpUrl& url, bool idempotent);
 
   // Notes the timeout that the final response from `url`'s origin
   // advertised (from its Keep-Alive field), or that it advertised none.

@@ -10,14 +10,18 @@
 
 namespace varnholt::platform {
 
-bool ConnectionSockets::attach(CURL* transfer) noexcept {
+bool ConnectionSockets::attach(CURL* handle) noexcept {
+  return curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Open) ==
+             CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Close) ==
+             CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this) == CURLE_OK;
+}
+
+void ConnectionSockets::startTransfer() noexcept {
   ranOutOfDescriptors_ = false;
-  return curl_easy_setopt(transfer, CURLOPT_OPENSOCKETFUNCTION, &Open) ==
-             CURLE_OK &&
-         curl_easy_setopt(transfer, CURLOPT_OPENSOCKETDATA, this) == CURLE_OK &&
-         curl_easy_setopt(transfer, CURLOPT_CLOSESOCKETFUNCTION, &Close) ==
-             CURLE_OK &&
-         curl_easy_setopt(transfer, CURLOPT_CLOSESOCKETDATA, this) == CURLE_OK;
+  retireUnclean();
 }
 
 curl_socket_t ConnectionSockets::Open(void* context, curlsocktype /*purpose*/,

@@ -30,17 +30,19 @@ class ConnectionSockets {
   ConnectionSockets(const ConnectionSockets&) = delete;
   ConnectionSockets& operator=(const ConnectionSockets&) = delete;
 
-  // Makes libcurl open and close the transfer's sockets through this object.
-  // False when libcurl refuses the callbacks.
-  bool attach(CURL* transfer) noexcept;
+  // Makes libcurl open and close the sockets of the transfers on `handle`
+  // through this object, once for each easy handle. False when libcurl
+  // refuses the callbacks.
+  bool attach(CURL* handle) noexcept;
 
-  // Whether a socket could not be opened, since the last attach, because
-  // the process or the system had no descriptor left (EMFILE, ENFILE).
+  // Before each transfer, with none running: retires every idle connection
+  // with input waiting or an ended read side.
+  void startTransfer() noexcept;
+
+  // Whether a socket could not be opened, since the transfer started,
+  // because the process or the system had no descriptor left (EMFILE,
+  // ENFILE).
   bool ranOutOfDescriptors() const noexcept { return ranOutOfDescriptors_; }
-
-  // Retires every idle connection with input waiting or an ended read
-  // side. Call with no transfer running.
-  void retireUnclean() noexcept;
 
   // Retires the connection on `socket` (one of ours), which a transfer that
   // has ended left in doubt.
@@ -70,6 +72,7 @@ class ConnectionSockets {
   static curl_socket_t Open(void* context, curlsocktype purpose,
                             curl_sockaddr* address) noexcept;
   static int Close(void* context, curl_socket_t socket) noexcept;
+  void retireUnclean() noexcept;
 
   std::vector<Watched> sockets_;
   bool ranOutOfDescriptors_ = false;

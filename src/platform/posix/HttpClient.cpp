@@ -15,10 +15,8 @@
 #include "platform/posix/ConnectionPool.h"
 #include "platform/posix/ConnectionReuse.h"
 #include "platform/posix/CurlGlobal.h"
-#include "platform/posix/CurlOption.h"
 #include "platform/posix/CurlTrace.h"
 #include "platform/posix/HopResponse.h"
-#include "platform/posix/RequestHeaders.h"
 #include "platform/posix/TlsClosure.h"
 #include "platform/posix/TransferHandle.h"
 #include "platform/posix/TrustStore.h"
@@ -41,52 +39,6 @@ HttpClient::HttpClient() { EnsureCurlInitialised(); }
 HttpClient::~HttpClient() = default;
 
 namespace {
-
-// Sets the options of one hop on a fresh handle.
-void ConfigureHop(CURL* curl, const HttpRequest& request,
-                  const TrustStore& trust, std::chrono::milliseconds timeLeft,
-                  curl_slist* headers, HopResponse& transfer,
-                  char* errorBuffer) {
-  SetOption(curl, CURLOPT_URL, request.url.text.c_str());
-  SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  SetOption(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  SetOption(curl, CURLOPT_NOSIGNAL, 1L);
-  SetOption(curl, CURLOPT_HTTP_VERSION,
-            static_cast<long>(CURL_HTTP_VERSION_1_1));
-  SetOption(curl, CURLOPT_SSLVERSION,
-            static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
-  SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (request.url.scheme == "https") trust.applyTo(curl);
-  // ContentDecoder decodes the body, as libcurl does not notice a
-  // compressed stream that ends early (the header list advertises what it
-  // undoes).
-  SetOption(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  SetOption(curl, CURLOPT_TIMEOUT_MS,
-            static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
-  SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  WatchResponse(curl, transfer);
-  SetOption(curl, CURLOPT_MAXFILESIZE_LARGE,
-            static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
-  if (request.content != nullptr) {
-    SetOption(curl, CURLOPT_POST, 1L);
-    SetOption(curl, CURLOPT_POSTFIELDS, request.content->data());
-    SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-              static_cast<curl_off_t>(request.content->size()));
-  } else {
-    SetOption(curl, CURLOPT_HTTPGET, 1L);
-  }
-  // libcurl names POST and GET by the options above; any other method by
-  // its name, on the same framing.
-  if (request.method != HttpMethod::kPost &&
-      request.method != HttpMethod::kGet) {
-    SetOption(curl, CURLOPT_CUSTOMREQUEST, MethodName(request.method));
-  }
-  SetOption(curl, CURLOPT_HTTPHEADER, headers);
-  ConnectionReuse::limit(curl, request.url, IsIdempotent(request.method));
-}
 
 // Throws the failure of a transfer that ended with `result`, if it failed;
 // otherwise the whole response has arrived and its body is decoded.
@@ -136,18 +88,18 @@ HopResult HttpExchange::hop(const HttpRequest& request,
   ConnectionPool::Holder& connections = *connections_->lease;
   bool freedDescriptors = false;
   while (true) {
-    TransferHandle handle(connections, request.url.scheme == "https");
+    TransferHandle handle(connections);
     HopResponse transfer;
     transfer.handle = handle.get();
     transfer.overTls = request.url.scheme == "https";
     transfer.sendsOnce = !IsIdempotent(request.method);
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    RequestHeaderLines headerLines(headers_, request.withCredentials,
-                                   request.content != nullptr);
-    ConfigureHop(handle.get(), request, connections_->trust,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                     deadline - std::chrono::steady_clock::now()),
-                 headerLines.list(), transfer, errorBuffer);
+    handle.configure(request, connections_->trust,
+                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                         deadline - std::chrono::steady_clock::now()),
+                     handle.headerLines(headers_, request.withCredentials,
+                                        request.content != nullptr),
+                     transfer, errorBuffer);
 
     CurlTrace hopTrace(trace_, handle.get());
     const CURLcode result = handle.perform();

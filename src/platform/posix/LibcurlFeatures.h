@@ -6,8 +6,8 @@ namespace varnholt::platform {
 // What the libcurl loaded at run time can be trusted with, where versions
 // differ; the one place that decides by version.
 
-// Whether an easy handle may serve one transfer after another, reset with
-// curl_easy_reset in between. libcurl before 8.1 reads freed memory when a
+// Whether an easy handle may serve one transfer after another, keeping its
+// options (TransferHandle). libcurl before 8.1 reads freed memory when a
 // reused handle meets a header line that starts with whitespace (curl
 // issue 11101), so there every transfer gets a fresh handle.
 bool EasyHandlesCanBeReused() noexcept;

@@ -15,20 +15,28 @@ namespace varnholt::platform {
 
 inline constexpr char kAcceptedEncodings[] = "gzip, deflate, br, zstd";
 
-// The header lines of one request as libcurl takes them: the caller's, and
+// The header lines of a request as libcurl takes them: the caller's, and
 // the client's own where the caller gave none of the same name. The lines
-// are written once, back to back in one buffer, and the list's links point
-// into it: libcurl only reads the list, so none of it is copied per line.
+// are written back to back in one buffer, and the list's links point into
+// it: libcurl only reads the list, so none of it is copied per line. The
+// buffer and the links are written over for the next request, so that a
+// holder's transfers allocate them only when a request has more or longer
+// lines than any before.
 class RequestHeaderLines {
  public:
-  // The lines for `headers` (each with a name and a value): without
+  RequestHeaderLines() = default;
+  RequestHeaderLines(const RequestHeaderLines&) = delete;
+  RequestHeaderLines& operator=(const RequestHeaderLines&) = delete;
+
+  // Writes the lines for `headers` (each with a name and a value): without
   // Authorization and Cookie where the request may not carry credentials,
   // with the codings ContentDecoder undoes, and with the content's type and
-  // no 100-continue round trip where the request sends content. Throws
-  // std::bad_alloc.
+  // no 100-continue round trip where the request sends content. Returns
+  // the list for CURLOPT_HTTPHEADER, valid until the next call or the end
+  // of this object. Throws std::bad_alloc.
   template <typename Headers>
-  RequestHeaderLines(const Headers& headers, bool withCredentials,
-                     bool sendsContent) {
+  curl_slist* write(const Headers& headers, bool withCredentials,
+                    bool sendsContent) {
     std::size_t size = 0;
     std::size_t count = 0;
     ForEachLine(headers, withCredentials, sendsContent,
@@ -37,27 +45,24 @@ class RequestHeaderLines {
                   size += name.size() + separator.size() + value.size() + 1;
                   ++count;
                 });
+    text_.clear();
+    // With the whole size reserved, appending never moves the buffer, so
+    // each link can point at its line as it is written.
     text_.reserve(size);
-    std::vector<std::size_t> starts;
-    starts.reserve(count);
+    links_.resize(count);
+    std::size_t index = 0;
     ForEachLine(headers, withCredentials, sendsContent,
                 [&](std::string_view name, std::string_view separator,
                     std::string_view value) {
-                  starts.push_back(text_.size());
+                  links_[index].data = text_.data() + text_.size();
+                  links_[index].next =
+                      index + 1 < count ? &links_[index + 1] : nullptr;
+                  ++index;
                   text_.append(name).append(separator).append(value);
                   text_.push_back('\0');
                 });
-    links_.resize(count);
-    for (std::size_t index = 0; index < count; ++index) {
-      links_[index].data = &text_[starts[index]];
-      links_[index].next = index + 1 < count ? &links_[index + 1] : nullptr;
-    }
+    return links_.empty() ? nullptr : &links_[0];
   }
-  RequestHeaderLines(const RequestHeaderLines&) = delete;
-  RequestHeaderLines& operator=(const RequestHeaderLines&) = delete;
-
-  // The list for CURLOPT_HTTPHEADER, valid while this object lives.
-  curl_slist* list() noexcept { return links_.empty() ? nullptr : &links_[0]; }
 
  private:
   // Calls line(name, separator, value) for each line, in the order sent.

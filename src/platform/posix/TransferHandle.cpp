@@ -1,6 +1,9 @@
 #include "platform/posix/TransferHandle.h"
 
+#include "platform/HttpClient.h"
 #include "platform/PlatformException.h"
+#include "platform/posix/ConnectionReuse.h"
+#include "platform/posix/CurlOption.h"
 #include "platform/posix/LibcurlFeatures.h"
 
 namespace varnholt::platform {
@@ -9,16 +12,19 @@ SpareEasyHandle::~SpareEasyHandle() {
   if (handle_ != nullptr) curl_easy_cleanup(handle_);
 }
 
-TransferHandle::TransferHandle(ConnectionPool::Holder& holder, bool secure)
+TransferHandle::TransferHandle(ConnectionPool::Holder& holder)
     : holder_(holder) {
-  if (!take(secure) ||
-      curl_easy_setopt(handle_, CURLOPT_MAXAGE_CONN,
-                       static_cast<long>(
-                           ConnectionPool::maxIdleAge().count())) != CURLE_OK ||
-      !holder.sockets().attach(handle_)) {
-    if (handle_ != nullptr) handBack();
+  SpareEasyHandle& spare = holder_.spare();
+  if (spare.handle_ != nullptr) {
+    handle_ = spare.handle_;
+    spare.handle_ = nullptr;
+    return;
+  }
+  handle_ = curl_easy_init();
+  if (handle_ == nullptr) {
     throw PlatformError("libcurl could not create a transfer");
   }
+  spare.options_ = Options();
 }
 
 TransferHandle::~TransferHandle() {
@@ -27,34 +33,133 @@ TransferHandle::~TransferHandle() {
   handBack();
 }
 
-bool TransferHandle::take(bool secure) noexcept {
-  SpareEasyHandle& spare = holder_.spare();
-  if (spare.handle_ != nullptr) {
-    handle_ = spare.handle_;
-    onShare_ = spare.onShare_;
-    spare.handle_ = nullptr;
-    // curl_easy_reset keeps the handle on its share.
-    curl_easy_reset(handle_);
-  } else {
-    handle_ = curl_easy_init();
-    if (handle_ == nullptr) return false;
+void TransferHandle::configure(const HttpRequest& request,
+                               const TrustStore& trust,
+                               std::chrono::milliseconds timeLeft,
+                               curl_slist* headers, HopResponse& response,
+                               char* errorBuffer) {
+  try {
+    setOptions(request, trust, timeLeft, headers, response, errorBuffer);
+  } catch (...) {
+    // Its record of options may no longer be right: it serves no other
+    // transfer.
+    discard_ = true;
+    throw;
   }
-  if (secure && !onShare_) {
-    if (curl_easy_setopt(handle_, CURLOPT_SHARE, holder_.share()) != CURLE_OK) {
-      curl_easy_cleanup(handle_);
-      handle_ = nullptr;
-      return false;
+}
+
+void TransferHandle::setOptions(const HttpRequest& request,
+                                const TrustStore& trust,
+                                std::chrono::milliseconds timeLeft,
+                                curl_slist* headers, HopResponse& response,
+                                char* errorBuffer) {
+  Options& options = holder_.spare().options_;
+  if (!options.common) setCommonOptions();
+  options.common = true;
+  if (options.url != request.url.text) {
+    SetOption(handle_, CURLOPT_URL, request.url.text.c_str());
+    options.url = request.url.text;
+  }
+  if (request.url.scheme == "https") {
+    // Joining the share takes its process-wide lock, so a handle joins it
+    // once, and only for TLS.
+    if (!options.onShare) {
+      if (curl_easy_setopt(handle_, CURLOPT_SHARE, holder_.share()) !=
+          CURLE_OK) {
+        throw PlatformError("libcurl could not create a transfer");
+      }
+      options.onShare = true;
     }
-    onShare_ = true;
+    // A plain http transfer after this one leaves them: they only apply to
+    // TLS connections.
+    if (options.trustApplied != trust.generation() + 1) {
+      trust.applyTo(handle_);
+      options.trustApplied = trust.generation() + 1;
+    }
   }
-  return true;
+  SetOption(handle_, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(timeLeft.count() > 0 ? timeLeft.count() : 1));
+  SetOption(handle_, CURLOPT_ERRORBUFFER, errorBuffer);
+  WatchResponse(handle_, response);
+  setMethod(request, options);
+  if (options.headers != headers) {
+    SetOption(handle_, CURLOPT_HTTPHEADER, headers);
+    options.headers = headers;
+  }
+  setConnectionReuse(request, options);
+}
+
+void TransferHandle::setCommonOptions() {
+  SetOption(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  SetOption(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(handle_, CURLOPT_NOSIGNAL, 1L);
+  SetOption(handle_, CURLOPT_HTTP_VERSION,
+            static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SetOption(handle_, CURLOPT_SSLVERSION,
+            static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
+  SetOption(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+  SetOption(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+  // ContentDecoder decodes the body, as libcurl does not notice a
+  // compressed stream that ends early (the header lines advertise what it
+  // undoes).
+  SetOption(handle_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  SetOption(handle_, CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
+  if (!holder_.sockets().attach(handle_)) {
+    throw PlatformError("libcurl could not create a transfer");
+  }
+}
+
+void TransferHandle::setMethod(const HttpRequest& request, Options& options) {
+  if (request.content != nullptr) {
+    if (!options.sendsContent) SetOption(handle_, CURLOPT_POST, 1L);
+    SetOption(handle_, CURLOPT_POSTFIELDS, request.content->data());
+    SetOption(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
+              static_cast<curl_off_t>(request.content->size()));
+    options.sendsContent = true;
+  } else if (options.sendsContent) {
+    // The body of the request before goes, and its method with it:
+    // setting a body, even none, makes libcurl send a POST, so GET is set
+    // last.
+    SetOption(handle_, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    SetOption(handle_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+    SetOption(handle_, CURLOPT_HTTPGET, 1L);
+    options.sendsContent = false;
+  }
+  // libcurl names POST and GET by the options above; any other method by
+  // its name, on the same framing.
+  const char* const customMethod =
+      request.method != HttpMethod::kPost && request.method != HttpMethod::kGet
+          ? MethodName(request.method)
+          : nullptr;
+  if (customMethod != options.customMethod) {
+    SetOption(handle_, CURLOPT_CUSTOMREQUEST, customMethod);
+    options.customMethod = customMethod;
+  }
+}
+
+void TransferHandle::setConnectionReuse(const HttpRequest& request,
+                                        Options& options) {
+  const long long maxIdle = ConnectionReuse::maxIdleSeconds(
+      request.url, IsIdempotent(request.method));
+  const bool freshConnect = maxIdle < 0;
+  if (freshConnect != options.freshConnect) {
+    SetOption(handle_, CURLOPT_FRESH_CONNECT, freshConnect ? 1L : 0L);
+    options.freshConnect = freshConnect;
+  }
+  const long maxAge =
+      freshConnect ? options.maxAge : static_cast<long>(maxIdle);
+  if (maxAge != options.maxAge) {
+    SetOption(handle_, CURLOPT_MAXAGE_CONN, maxAge);
+    options.maxAge = maxAge;
+  }
 }
 
 void TransferHandle::handBack() noexcept {
-  SpareEasyHandle& spare = holder_.spare();
-  if (spare.handle_ == nullptr && EasyHandlesCanBeReused()) {
-    spare.handle_ = handle_;
-    spare.onShare_ = onShare_;
+  if (EasyHandlesCanBeReused() && !discard_) {
+    holder_.spare().handle_ = handle_;
   } else {
     curl_easy_cleanup(handle_);
   }
@@ -63,7 +168,7 @@ void TransferHandle::handBack() noexcept {
 
 CURLcode TransferHandle::perform() noexcept {
   CURLM* multi = holder_.multi();
-  holder_.sockets().retireUnclean();
+  holder_.sockets().startTransfer();
   if (curl_multi_add_handle(multi, handle_) != CURLM_OK) {
     return CURLE_FAILED_INIT;
   }
