@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/posix/LibcurlFeatures.h"
+
 namespace varnholt::platform {
 
 bool ConnectionSockets::attach(CURL* handle) noexcept {
@@ -21,7 +23,7 @@ bool ConnectionSockets::attach(CURL* handle) noexcept {
 
 void ConnectionSockets::startTransfer() noexcept {
   ranOutOfDescriptors_ = false;
-  retireUnclean();
+  if (!LibcurlRefusesUncleanConnections()) retireUnclean();
 }
 
 curl_socket_t ConnectionSockets::Open(void* context, curlsocktype /*purpose*/,

@@ -16,10 +16,13 @@ namespace varnholt::platform {
 // A connection is unclean when bytes that no request asked for wait on it
 // (a forged or repeated response, a stray line break) or when its response
 // left its framing in doubt: the next transfer would read them as its own
-// answer. libcurl 7.88 reuses a connection with input waiting. Retiring a
-// connection puts a socket in its place whose read side has ended, so that
-// libcurl's own check before reuse finds it closed and opens a new one; the
-// real connection closes at once.
+// answer. libcurl 7.88 reuses a connection with input waiting, so there
+// every idle connection is looked at before each transfer; a libcurl that
+// refuses such a connection itself (LibcurlFeatures.h) is left to its own
+// check. Retiring a connection puts a socket in its place whose read side
+// has ended, so that libcurl's own check before reuse finds it closed and
+// opens a new one; the real connection closes at once. A response whose
+// framing is in doubt has its connection retired on every version.
 //
 // Used by one transfer at a time; every transfer of the multi handle must be
 // attached, and the object must outlive the multi handle's connections.
@@ -36,7 +39,8 @@ class ConnectionSockets {
   bool attach(CURL* handle) noexcept;
 
   // Before each transfer, with none running: retires every idle connection
-  // with input waiting or an ended read side.
+  // with input waiting or an ended read side, where libcurl does not refuse
+  // those itself.
   void startTransfer() noexcept;
 
   // Whether a socket could not be opened, since the transfer started,

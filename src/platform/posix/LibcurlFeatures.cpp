@@ -10,4 +10,10 @@ bool EasyHandlesCanBeReused() noexcept {
   return reusable;
 }
 
+bool LibcurlRefusesUncleanConnections() noexcept {
+  static const bool refuses =
+      curl_version_info(CURLVERSION_NOW)->version_num >= 0x080e00;
+  return refuses;
+}
+
 }  // namespace varnholt::platform

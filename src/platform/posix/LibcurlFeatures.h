@@ -12,6 +12,14 @@ namespace varnholt::platform {
 // issue 11101), so there every transfer gets a fresh handle.
 bool EasyHandlesCanBeReused() noexcept;
 
+// Whether libcurl itself refuses to reuse an idle connection on which input
+// waits or whose peer has closed it (it polls the connection before reuse
+// and takes anything readable for a dead connection), so that the socket
+// watch of ConnectionSockets would only look a second time. libcurl 7.88
+// reuses such a connection and reads the bytes as the next answer; 8.14.1
+// refuses it. The versions between are not tested, so they keep the watch.
+bool LibcurlRefusesUncleanConnections() noexcept;
+
 }  // namespace varnholt::platform
 
 #endif  // VARNHOLT_PLATFORM_POSIX_LIBCURLFEATURES_H_
