@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -27,6 +28,23 @@ struct Pool {
   std::vector<Holder*> idle;
   // The holders checked out, in no order; each knows its place here.
   std::vector<Holder*> busy;
+  // The bound on the idle holders' descriptors, and when it was worked out
+  // from the process's limit.
+  std::size_t maxIdleDescriptors = 0;
+  Clock::time_point maxIdleDescriptorsAt;
+  bool maxIdleDescriptorsKnown = false;
+};
+
+// The holders that a check-out or give-back closes once it has let go of
+// the lock. Never more than every idle holder and the one given back, as
+// each give-back prunes the idle ones to kMaxIdleHolders, so they fit
+// without an allocation.
+struct Closing {
+  std::array<Holder*, ConnectionPool::kMaxIdleHolders + 1> holders{};
+  std::size_t count = 0;
+
+  bool full() const noexcept { return count == holders.size(); }
+  void add(Holder* holder) noexcept { holders[count++] = holder; }
 };
 
 Pool& ThePool() { return Lasting<Pool>(); }
@@ -46,40 +64,53 @@ class PoolAccess {
   // idle past the idle age, those of another trust store, and those over
   // the bounds, the ones idle longest first. Call with the lock held.
   static void Prune(Pool& pool, Clock::time_point now, unsigned trustGeneration,
-                    std::vector<Holder*>& closing) {
+                    Closing& closing) noexcept {
     const auto age = ConnectionPool::maxIdleAge();
-    auto keep = std::stable_partition(
-        pool.idle.begin(), pool.idle.end(), [&](const Holder* holder) {
-          return !(now - holder->idleSince_ >= age ||
-                   holder->trustGeneration_ != trustGeneration);
-        });
-    closing.insert(closing.end(), keep, pool.idle.end());
-    pool.idle.erase(keep, pool.idle.end());
+    std::size_t kept = 0;
+    for (Holder* holder : pool.idle) {
+      const bool mayServe = now - holder->idleSince_ < age &&
+                            holder->trustGeneration_ == trustGeneration;
+      if (mayServe || closing.full()) {
+        pool.idle[kept++] = holder;
+      } else {
+        closing.add(holder);
+      }
+    }
+    pool.idle.resize(kept);
     std::size_t connections = Connections(pool);
     std::size_t descriptors = Descriptors(pool);
-    const std::size_t maxDescriptors = MaxIdleDescriptors();
+    const std::size_t maxDescriptors = MaxIdleDescriptors(pool, now);
     std::size_t first = 0;
-    while (pool.idle.size() - first > ConnectionPool::kMaxIdleHolders ||
-           connections > ConnectionPool::kMaxIdleConnections ||
-           descriptors > maxDescriptors) {
+    while ((pool.idle.size() - first > ConnectionPool::kMaxIdleHolders ||
+            connections > ConnectionPool::kMaxIdleConnections ||
+            descriptors > maxDescriptors) &&
+           !closing.full()) {
       connections -= pool.idle[first]->sockets_.count();
       descriptors -= HolderDescriptors(*pool.idle[first]);
-      closing.push_back(pool.idle[first++]);
+      closing.add(pool.idle[first++]);
     }
     pool.idle.erase(pool.idle.begin(),
                     pool.idle.begin() + static_cast<std::ptrdiff_t>(first));
   }
 
   // The descriptors that the idle holders keep open, at most a quarter of
-  // the process's descriptors: the rest are the program's. Read each time,
-  // so that a program that raises its limit gets the larger bound.
-  static std::size_t MaxIdleDescriptors() noexcept {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
-        limit.rlim_cur == RLIM_INFINITY) {
-      return SIZE_MAX;
+  // the process's descriptors: the rest are the program's. Read again once
+  // a second, so that a program that raises its limit gets the larger
+  // bound, without a system call on every call. Call with the lock held.
+  static std::size_t MaxIdleDescriptors(Pool& pool,
+                                        Clock::time_point now) noexcept {
+    if (!pool.maxIdleDescriptorsKnown ||
+        now - pool.maxIdleDescriptorsAt >= std::chrono::seconds(1)) {
+      rlimit limit{};
+      pool.maxIdleDescriptors =
+          getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+                  limit.rlim_cur == RLIM_INFINITY
+              ? SIZE_MAX
+              : static_cast<std::size_t>(limit.rlim_cur / 4);
+      pool.maxIdleDescriptorsAt = now;
+      pool.maxIdleDescriptorsKnown = true;
     }
-    return static_cast<std::size_t>(limit.rlim_cur / 4);
+    return pool.maxIdleDescriptors;
   }
 
   static std::size_t HolderDescriptors(const Holder& holder) noexcept {
@@ -165,6 +196,9 @@ class PoolAccess {
   static void Close(const std::vector<Holder*>& closing) noexcept {
     for (Holder* holder : closing) delete holder;
   }
+  static void Close(const Closing& closing) noexcept {
+    for (std::size_t i = 0; i < closing.count; ++i) delete closing.holders[i];
+  }
   static void Close(Holder* holder) noexcept { delete holder; }
 };
 
@@ -177,7 +211,7 @@ void ForgetParentsInChild() noexcept { PoolAccess::ForgetParents(ThePool()); }
 
 ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
   Pool& pool = ThePool();
-  std::vector<Holder*> closing;
+  Closing closing;
   Holder* chosen = nullptr;
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
@@ -201,12 +235,8 @@ ConnectionPool::Lease ConnectionPool::CheckOut(unsigned trustGeneration) {
 
 void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
   Pool& pool = ThePool();
-  std::vector<Holder*> closing;
+  Closing closing;
   bool kept = false;
-  try {
-    closing.reserve(ConnectionPool::kMaxIdleHolders + 1);
-  } catch (...) {
-  }
   {
     const std::lock_guard<std::mutex> lock(pool.mutex);
     if (!holder->forkGeneration_.isCurrent()) return;  // a parent's
@@ -218,15 +248,14 @@ void ConnectionPool::GiveBack::operator()(Holder* holder) const noexcept {
         std::uncaught_exceptions() > uncaughtAtCheckOut &&
         holder->sockets_.count() == 0;
     try {
-      // With room for every idle holder to close, Prune throws nothing.
-      if (closing.capacity() != 0 && !failedUnconnected) {
+      if (!failedUnconnected) {
         pool.idle.push_back(holder);
         kept = true;
         holder->idleSince_ = Clock::now();
         PoolAccess::Prune(pool, holder->idleSince_, holder->trustGeneration_,
                           closing);
       }
-    } catch (...) {
+    } catch (...) {  // no room in pool.idle
     }
   }
   if (!kept) PoolAccess::Close(holder);
