@@ -4,11 +4,11 @@
 // each redirect, sizes and times, and the call's end as it returned or
 // threw; no body. A trace that cannot be opened goes to stderr instead.
 
+#include <regex.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,20 +35,36 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Whether the whole of `text` matches the POSIX extended regular
+// expression `pattern`. (Not std::regex: g++ 12 warns inside it under the
+// sanitizers' optimisation, which the warnings-as-errors builds refuse.)
+bool MatchesWhole(const std::string& text, const std::string& pattern) {
+  regex_t compiled;
+  if (regcomp(&compiled, ("^(" + pattern + ")$").c_str(),
+              REG_EXTENDED | REG_NOSUB) != 0) {
+    ADD_FAILURE() << "not a regular expression: " << pattern;
+    return false;
+  }
+  const bool matches = regexec(&compiled, text.c_str(), 0, nullptr, 0) == 0;
+  regfree(&compiled);
+  return matches;
+}
+
 // A line as the trace writes it: the process and the call, a mark, text.
-const std::regex _traceLine(R"(varnholt\[([0-9]+):([0-9]+)\] [*<>]( .*)?)");
+constexpr char kTraceLine[] = R"(varnholt\[[0-9]+:[0-9]+\] [*<>]( .*)?)";
 
 // The lines without the "varnholt[PID:CALL] " before them, each checked to
 // be a whole trace line of this process.
 std::vector<std::string> Marked(const std::vector<std::string>& lines) {
   std::vector<std::string> marked;
   for (const std::string& line : lines) {
-    std::smatch parts;
-    if (!std::regex_match(line, parts, _traceLine)) {
+    if (!MatchesWhole(line, kTraceLine)) {
       ADD_FAILURE() << "not a trace line: " << line;
       continue;
     }
-    EXPECT_EQ(std::to_string(getpid()), parts[1].str()) << line;
+    const std::size_t pid = std::string("varnholt[").size();
+    EXPECT_EQ(std::to_string(getpid()), line.substr(pid, line.find(':') - pid))
+        << line;
     marked.push_back(line.substr(line.find("] ") + 2));
   }
   return marked;
@@ -134,16 +150,16 @@ TEST_F(TraceTest, HttpsCallWithRedirectOnAReusedConnection) {
            " bytes"});
   for (const std::string& line : lines) {
     if (line.rfind("* TLS: ", 0) == 0) {
-      EXPECT_TRUE(std::regex_match(
-          line, std::regex(R"(\* TLS: TLSv1\.[23], cipher [A-Z0-9_-]+, )"
-                           R"((session resumed|full handshake))")))
+      EXPECT_TRUE(MatchesWhole(line,
+                               R"(\* TLS: TLSv1\.[23], cipher [A-Z0-9_-]+, )"
+                               R"((session resumed|full handshake))"))
           << line;
     }
     if (line.rfind("* times: ", 0) == 0) {
-      EXPECT_TRUE(std::regex_match(
-          line, std::regex(R"(\* times: name lookup [0-9.]+ ms, connect )"
-                           R"([0-9.]+ ms, TLS [0-9.]+ ms, first byte )"
-                           R"([0-9.]+ ms, total [0-9.]+ ms)")))
+      EXPECT_TRUE(MatchesWhole(line,
+                               R"(\* times: name lookup [0-9.]+ ms, connect )"
+                               R"([0-9.]+ ms, TLS [0-9.]+ ms, first byte )"
+                               R"([0-9.]+ ms, total [0-9.]+ ms)"))
           << line;
     }
   }
