@@ -160,8 +160,12 @@ ExchangeCase SmallGet(const std::string& label, const std::string& url,
 
 const char* Scheme(bool https) { return https ? "https " : "http  "; }
 
-std::vector<ExchangeCase> KeepAliveCases(const LoopbackNginx& nginx) {
-  std::vector<ExchangeCase> cases;
+// GET and POST of the small JSON on 1 and _mostThreads long-lived threads,
+// over HTTP and HTTPS, at the URL that urlOf(https) names; wrk measures
+// the HTTP GETs where `withWrk`.
+template <typename UrlOf>
+void AddSmallJsonCases(const LoopbackNginx& nginx, const UrlOf& urlOf,
+                       bool withWrk, std::vector<ExchangeCase>& cases) {
   for (int threads : {1, _mostThreads}) {
     for (bool https : {false, true}) {
       for (const char* method : {"GET", "POST"}) {
@@ -170,15 +174,24 @@ std::vector<ExchangeCase> KeepAliveCases(const LoopbackNginx& nginx) {
             SmallGet(std::string(method) + (get ? "  " : " ") + Scheme(https) +
                          std::to_string(threads) +
                          (threads == 1 ? " thread" : " threads"),
-                     https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json"),
-                     threads, https, nginx);
+                     urlOf(https), threads, https, nginx);
         exchange.method = method;
         exchange.body = get ? "" : LoopbackNginx::SmallJson();
-        exchange.wrkConnections = get && !https ? threads : 0;
+        exchange.wrkConnections = withWrk && get && !https ? threads : 0;
         cases.push_back(exchange);
       }
     }
   }
+}
+
+std::vector<ExchangeCase> KeepAliveCases(const LoopbackNginx& nginx) {
+  std::vector<ExchangeCase> cases;
+  AddSmallJsonCases(
+      nginx,
+      [&nginx](bool https) {
+        return https ? nginx.httpsUrl("/json") : nginx.httpUrl("/json");
+      },
+      true, cases);
   for (bool https : {false, true}) {
     ExchangeCase large = SmallGet(
         std::string("GET  ") + (https ? "https" : "http ") + " 1 thread, 1 MiB",
@@ -235,21 +248,10 @@ std::vector<ExchangeCase> HostsCases(const LoopbackNginx& nginx) {
 // GET on a new thread per call, 1 and 8 at a time, HTTP and HTTPS.
 std::vector<ExchangeCase> PeerCases(const LoopbackNginx& nginx) {
   std::vector<ExchangeCase> cases;
-  for (int threads : {1, _mostThreads}) {
-    for (bool https : {false, true}) {
-      for (const char* method : {"GET", "POST"}) {
-        const bool get = std::strcmp(method, "GET") == 0;
-        ExchangeCase exchange =
-            SmallGet(std::string(method) + (get ? "  " : " ") + Scheme(https) +
-                         std::to_string(threads) +
-                         (threads == 1 ? " thread" : " threads"),
-                     nginx.loggedUrl(https, 1, "/json"), threads, https, nginx);
-        exchange.method = method;
-        exchange.body = get ? "" : LoopbackNginx::SmallJson();
-        cases.push_back(exchange);
-      }
-    }
-  }
+  AddSmallJsonCases(
+      nginx,
+      [&nginx](bool https) { return nginx.loggedUrl(https, 1, "/json"); },
+      false, cases);
   for (int threads : {1, _mostThreads}) {
     for (bool https : {false, true}) {
       ExchangeCase exchange =
