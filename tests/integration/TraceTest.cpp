@@ -19,6 +19,7 @@
 #include "CallOutcome.h"
 #include "EnvironmentOverride.h"
 #include "FileContent.h"
+#include "LinesInOrder.h"
 #include "LoopbackServers.h"
 #include "NginxServer.h"
 #include "ScratchDirectory.h"
@@ -68,25 +69,6 @@ std::vector<std::string> Marked(const std::vector<std::string>& lines) {
     marked.push_back(line.substr(line.find("] ") + 2));
   }
   return marked;
-}
-
-// Each of `expected` starts a line of `lines`, in this order (other lines
-// may come between them).
-void ExpectInOrder(const std::vector<std::string>& lines,
-                   const std::vector<std::string>& expected) {
-  std::size_t next = 0;
-  for (const std::string& start : expected) {
-    while (next < lines.size() && lines[next].rfind(start, 0) != 0) ++next;
-    if (next == lines.size()) {
-      std::string all;
-      for (const std::string& line : lines) all += line + "\n";
-      ADD_FAILURE() << "no line starting with \"" << start
-                    << "\" in its place in the trace:\n"
-                    << all;
-      return;
-    }
-    ++next;
-  }
 }
 
 class TraceTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "CallOutcome.h"
+#include "LinesInOrder.h"
 #include "ServerUrl.h"
 
 namespace varnholt_test {
@@ -28,24 +29,6 @@ std::vector<std::string> TraceLines(const std::string& path) {
     if (end != std::string::npos) lines.push_back(line.substr(end + 2));
   }
   return lines;
-}
-
-// Each of `expected` starts a line of `lines`, in this order.
-void ExpectInOrder(const std::vector<std::string>& lines,
-                   const std::vector<std::string>& expected) {
-  std::size_t next = 0;
-  for (const std::string& start : expected) {
-    while (next < lines.size() && lines[next].rfind(start, 0) != 0) ++next;
-    if (next == lines.size()) {
-      std::string all;
-      for (const std::string& line : lines) all += line + "\n";
-      ADD_FAILURE() << "no line starting with \"" << start
-                    << "\" in its place in the trace:\n"
-                    << all;
-      return;
-    }
-    ++next;
-  }
 }
 
 class TraceTest : public testing::Test {
