@@ -5,6 +5,8 @@
 // threw; no body. A trace that cannot be opened goes to stderr instead.
 
 #include <regex.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -55,16 +57,17 @@ bool MatchesWhole(const std::string& text, const std::string& pattern) {
 constexpr char kTraceLine[] = R"(varnholt\[[0-9]+:[0-9]+\] [*<>]( .*)?)";
 
 // The lines without the "varnholt[PID:CALL] " before them, each checked to
-// be a whole trace line of this process.
-std::vector<std::string> Marked(const std::vector<std::string>& lines) {
+// be a whole trace line of the process `pid`.
+std::vector<std::string> Marked(const std::vector<std::string>& lines,
+                                pid_t pid = getpid()) {
   std::vector<std::string> marked;
   for (const std::string& line : lines) {
     if (!MatchesWhole(line, kTraceLine)) {
       ADD_FAILURE() << "not a trace line: " << line;
       continue;
     }
-    const std::size_t pid = std::string("varnholt[").size();
-    EXPECT_EQ(std::to_string(getpid()), line.substr(pid, line.find(':') - pid))
+    const std::size_t start = std::string("varnholt[").size();
+    EXPECT_EQ(std::to_string(pid), line.substr(start, line.find(':') - start))
         << line;
     marked.push_back(line.substr(line.find("] ") + 2));
   }
@@ -91,16 +94,32 @@ TEST_F(TraceTest, HttpsCallWithRedirectOnAReusedConnection) {
   const int port = Nginx().port(Listener::https);
   const std::string origin = "127.0.0.1:" + std::to_string(port);
 
-  const CallOutcome outcome = Attempt(
-      "GET", "https://alice:pa55word@" + origin + "/redirect/with-credentials",
-      {{"Cookie", "session=s3cret-cookie"},
-       {"Proxy-Authorization", "Basic s3cret-proxy"},
-       {"X-Api-Key", "s3cret-key"},
-       {"X-Plain", "plain-value"}});
+  const std::string body = R"({"method":"GET"})";  // what /method answers
 
-  ASSERT_TRUE(Returned(outcome));
+  // The call runs in a fork() child, whose pool holds none of this
+  // process's connections, so that its first request goes out on a new one
+  // however many calls the program made before (the suite runs in one
+  // process under valgrind).
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const CallOutcome outcome = Attempt(
+        "GET",
+        "https://alice:pa55word@" + origin + "/redirect/with-credentials",
+        {{"Cookie", "session=s3cret-cookie"},
+         {"Proxy-Authorization", "Basic s3cret-proxy"},
+         {"X-Api-Key", "s3cret-key"},
+         {"X-Plain", "plain-value"}});
+    _exit(!outcome.returned || outcome.status != 200 || outcome.body != body
+              ? 1
+              : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the call did not return 200 with " << body;
   const std::string trace = ReadFileBytes(tracePath_);
-  const std::vector<std::string> lines = Marked(Lines(trace));
+  const std::vector<std::string> lines = Marked(Lines(trace), child);
   ExpectInOrder(
       lines,
       {"* GET https://alice:[redacted]@" + origin +
@@ -128,7 +147,7 @@ TEST_F(TraceTest, HttpsCallWithRedirectOnAReusedConnection) {
        "< Content-Length: 16",
        "* body: 0 bytes sent, 16 bytes received",
        "* times: name lookup ",
-       "* returned: status 200, body " + std::to_string(outcome.body.size()) +
+       "* returned: status 200, body " + std::to_string(body.size()) +
            " bytes"});
   for (const std::string& line : lines) {
     if (line.rfind("* TLS: ", 0) == 0) {
