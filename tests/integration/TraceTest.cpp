@@ -99,7 +99,9 @@ TEST_F(TraceTest, HttpsCallWithRedirectOnAReusedConnection) {
   // The call runs in a fork() child, whose pool holds none of this
   // process's connections, so that its first request goes out on a new one
   // however many calls the program made before (the suite runs in one
-  // process under valgrind).
+  // process under valgrind). The child writes what the call gave into a
+  // file: its exit status may be valgrind's own.
+  const std::string outcomePath = scratch_.file("outcome");
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
@@ -110,14 +112,15 @@ TEST_F(TraceTest, HttpsCallWithRedirectOnAReusedConnection) {
          {"Proxy-Authorization", "Basic s3cret-proxy"},
          {"X-Api-Key", "s3cret-key"},
          {"X-Plain", "plain-value"}});
-    _exit(!outcome.returned || outcome.status != 200 || outcome.body != body
-              ? 1
-              : 0);
+    WriteFileBytes(outcomePath,
+                   outcome.returned
+                       ? std::to_string(outcome.status) + " " + outcome.body
+                       : "threw " + outcome.failure);
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the call did not return 200 with " << body;
+  ASSERT_EQ("200 " + body, ReadFileBytes(outcomePath));
   const std::string trace = ReadFileBytes(tracePath_);
   const std::vector<std::string> lines = Marked(Lines(trace), child);
   ExpectInOrder(
