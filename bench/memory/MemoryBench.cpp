@@ -119,6 +119,27 @@ bool ResetPeak() {
   return static_cast<bool>(clearRefs.flush());
 }
 
+// Prints the peak of a call that moved `bodyMib` MiB against the target,
+// which applies to the whole process's peak: at most
+// _downloadPeakPerBodyByte times the body plus the slack.
+void ReportPeak(const std::string& call, const ResidentMemory& before,
+                double peak, int bodyMib, bool reset) {
+  const double body = bodyMib;
+  const double bound = _downloadPeakPerBodyByte * body + _downloadPeakSlackMib;
+  std::printf(
+      "Peak resident memory of %s:\n"
+      "  VmRSS before:   %8.2f MiB\n"
+      "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
+      "body)%s\n"
+      "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
+      call.c_str(), before.vmRss, peak, peak - before.vmRss,
+      (peak - before.vmRss) / body,
+      reset ? "" : "   (the peak could not be reset: it may be earlier)",
+      _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
+      peak <= bound ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
 void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
   const std::string url = ServeLargeText(nginx, options.downloadMib);
   Call(nginx.httpUrl("/json"));  // libcurl and the library are set up
@@ -143,20 +164,9 @@ void MeasureDownload(const LoopbackNginx& nginx, const Options& options) {
     }
     peak = ReadResidentMemory().vmHwm;
   }
-  const double body = options.downloadMib;
-  const double bound = _downloadPeakPerBodyByte * body + _downloadPeakSlackMib;
-  std::printf(
-      "Peak resident memory of one download, GET %s (%d MiB of UTF-8 "
-      "text):\n"
-      "  VmRSS before:   %8.2f MiB\n"
-      "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
-      "body)%s\n"
-      "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
-      url.c_str(), options.downloadMib, before.vmRss, peak, peak - before.vmRss,
-      (peak - before.vmRss) / body,
-      reset ? "" : "   (the peak could not be reset: it may be earlier)",
-      _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
-      peak <= bound ? "met" : "MISSED");
+  ReportPeak("one download, GET " + url + " (" +
+                 std::to_string(options.downloadMib) + " MiB of UTF-8 text)",
+             before, peak, options.downloadMib, reset);
 }
 
 // A POST of `mib` times LargeBody(), valid UTF-8 under the benchmark's
@@ -182,20 +192,10 @@ void MeasureUpload(const LoopbackNginx& nginx, const Options& options) {
                              ", not the " + std::to_string(body.size()) +
                              " bytes sent");
   }
-  const double mib = options.uploadMib;
-  const double bound = _downloadPeakPerBodyByte * mib + _downloadPeakSlackMib;
-  std::printf(
-      "Peak resident memory of one upload, POST %s (%d MiB of UTF-8 text, "
-      "the caller's string included):\n"
-      "  VmRSS before:   %8.2f MiB\n"
-      "  VmHWM (peak):   %8.2f MiB   (+%.2f MiB over before, %.2f x the "
-      "body)%s\n"
-      "  target: peak <= %.2f x body + %.0f MiB = %.2f MiB: %s\n\n",
-      url.c_str(), options.uploadMib, before.vmRss, peak, peak - before.vmRss,
-      peak / mib,
-      reset ? "" : "   (the peak could not be reset: it may be earlier)",
-      _downloadPeakPerBodyByte, _downloadPeakSlackMib, bound,
-      peak <= bound ? "met" : "MISSED");
+  ReportPeak("one upload, POST " + url + " (" +
+                 std::to_string(options.uploadMib) +
+                 " MiB of UTF-8 text, the caller's string included)",
+             before, peak, options.uploadMib, reset);
   std::fflush(stdout);
 }
 
