@@ -8,10 +8,6 @@ std::string AsciiLowered(std::string_view text) {
   return lowered;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && StartsWithIgnoringAsciiCase(a, b);
-}
-
 bool StartsWithIgnoringAsciiCase(std::string_view text,
                                  std::string_view prefix) noexcept {
   if (text.size() < prefix.size()) return false;

@@ -18,12 +18,17 @@ constexpr char AsciiLower(char c) noexcept {
 // text with its ASCII capital letters made small.
 std::string AsciiLowered(std::string_view text);
 
-// Whether a and b are the same but for the case of ASCII letters.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept;
-
 // Whether text starts with prefix but for the case of ASCII letters.
 bool StartsWithIgnoringAsciiCase(std::string_view text,
                                  std::string_view prefix) noexcept;
+
+// Whether a and b are the same but for the case of ASCII letters. Inline:
+// most comparisons (a header name against the few the client looks for)
+// end at the lengths.
+inline bool EqualsIgnoringAsciiCase(std::string_view a,
+                                    std::string_view b) noexcept {
+  return a.size() == b.size() && StartsWithIgnoringAsciiCase(a, b);
+}
 
 // text without the spaces and tabs at either end (HTTP's optional
 // whitespace).

@@ -29,18 +29,14 @@ bool IsHttpToken(std::string_view name) noexcept {
   return true;
 }
 
-bool SameHeaderName(std::string_view a, std::string_view b) noexcept {
-  return EqualsIgnoringAsciiCase(a, b);
-}
-
 std::optional<HeaderField> HeaderLineField(std::string_view line) noexcept {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view value = line.substr(colon + 1);
-  const std::size_t end = value.find_last_not_of("\r\n");
-  return HeaderField{line.substr(0, colon),
-                     TrimmedBlanks(value.substr(
-                         0, end == std::string_view::npos ? 0 : end + 1))};
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) {
+    value.remove_suffix(1);
+  }
+  return HeaderField{line.substr(0, colon), TrimmedBlanks(value)};
 }
 
 bool IsCredentialHeader(std::string_view name) noexcept {

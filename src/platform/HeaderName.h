@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/AsciiText.h"
+
 namespace varnholt::platform {
 
 // Whether name is a token in the sense of RFC 7230 (section 3.2.6): one or
@@ -13,7 +15,9 @@ bool IsHttpToken(std::string_view name) noexcept;
 
 // Whether two header names are the same name: they compare without regard to
 // ASCII case.
-bool SameHeaderName(std::string_view a, std::string_view b) noexcept;
+inline bool SameHeaderName(std::string_view a, std::string_view b) noexcept {
+  return EqualsIgnoringAsciiCase(a, b);
+}
 
 // One field of a header block: its name, and its value without the
 // whitespace around it.
