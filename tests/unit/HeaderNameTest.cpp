@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnholt::platform {
 namespace {
@@ -53,6 +55,53 @@ TEST(IsHttpTokenTest, AgreesWithTheTokenAlphabetForEveryByte) {
         alphabet.find(static_cast<char>(value)) != std::string::npos;
     EXPECT_EQ(inAlphabet, IsHttpToken(name)) << "byte " << value;
   }
+}
+
+struct FieldCase {
+  const char* what;
+  std::string_view line;
+  std::string_view name;
+  std::string_view value;
+};
+
+const FieldCase _fieldCases[] = {
+    {"a field with its line end", "Content-Length: 90\r\n", "Content-Length",
+     "90"},
+    {"a bare LF line end", "Location: /next\n", "Location", "/next"},
+    {"no line end", "Keep-Alive:timeout=5", "Keep-Alive", "timeout=5"},
+    {"blanks around the value", "Server: \t nginx \t\r\n", "Server", "nginx"},
+    {"an empty value", "X-Empty:\r\n", "X-Empty", ""},
+    {"a value of blanks", "X-Blank:  \t \r\n", "X-Blank", ""},
+    {"a colon in the value", "Date: Fri, 25 Dec 2026 09:00:00 GMT\r\n", "Date",
+     "Fri, 25 Dec 2026 09:00:00 GMT"},
+    {"a CR inside the value stays", "X-Odd: a\rb\r\n", "X-Odd", "a\rb"},
+    {"more than one line end", "X-Ends: v\r\r\n\n", "X-Ends", "v"},
+};
+
+TEST(HeaderLineFieldTest, SplitsNameAndTrimmedValue) {
+  for (const FieldCase& fieldCase : _fieldCases) {
+    const std::optional<HeaderField> field = HeaderLineField(fieldCase.line);
+    ASSERT_TRUE(field.has_value()) << fieldCase.what;
+    EXPECT_EQ(fieldCase.name, field->name) << fieldCase.what;
+    EXPECT_EQ(fieldCase.value, field->value) << fieldCase.what;
+  }
+}
+
+TEST(HeaderLineFieldTest, FindsNoFieldWithoutAColon) {
+  for (const std::string_view line : {"\r\n", "HTTP/1.1 200 OK\r\n", ""}) {
+    EXPECT_FALSE(HeaderLineField(line).has_value())
+        << testing::PrintToString(std::string(line));
+  }
+}
+
+TEST(SameHeaderNameTest, IgnoresOnlyTheCaseOfAsciiLetters) {
+  EXPECT_TRUE(SameHeaderName("content-length", "Content-Length"));
+  EXPECT_TRUE(SameHeaderName("KEEP-ALIVE", "Keep-Alive"));
+  EXPECT_FALSE(SameHeaderName("Content-Length-X", "Content-Length"));
+  EXPECT_FALSE(SameHeaderName("Content-Lengt", "Content-Length"));
+  EXPECT_FALSE(SameHeaderName("Content_Length", "Content-Length"));
+  EXPECT_FALSE(SameHeaderName("Loc\xC1tion", "Location"));
+  EXPECT_TRUE(SameHeaderName("", ""));
 }
 
 }  // namespace
