@@ -174,13 +174,16 @@ std::size_t NoteHeaderLine(char* data, std::size_t size, std::size_t count,
 
 }  // namespace
 
+void ReportToHopResponses(CURL* handle) {
+  SetOption(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
+  SetOption(handle, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
+  SetOption(handle, CURLOPT_PREREQFUNCTION, &BeforeRequest);
+}
+
 void WatchResponse(CURL* handle, HopResponse& response) {
   response.handle = handle;
-  SetOption(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
   SetOption(handle, CURLOPT_WRITEDATA, &response);
-  SetOption(handle, CURLOPT_HEADERFUNCTION, &NoteHeaderLine);
   SetOption(handle, CURLOPT_HEADERDATA, &response);
-  SetOption(handle, CURLOPT_PREREQFUNCTION, &BeforeRequest);
   SetOption(handle, CURLOPT_PREREQDATA, &response);
 }
 

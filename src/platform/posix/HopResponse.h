@@ -56,8 +56,14 @@ struct HopResponse {
   bool resendRefused = false;
 };
 
-// Makes libcurl report the transfer's header lines, body and requests to
-// `response`, which must outlive the transfer. Throws PlatformException.
+// Makes libcurl report the transfers of `handle` (their header lines, body
+// and requests) to the HopResponse that WatchResponse names. Set once per
+// easy handle: the handle keeps these options. Throws PlatformException.
+void ReportToHopResponses(CURL* handle);
+
+// Makes libcurl report the next transfer of `handle`, on which
+// ReportToHopResponses was called, to `response`, which must outlive the
+// transfer. Throws PlatformException.
 void WatchResponse(CURL* handle, HopResponse& response);
 
 // Whether a transfer that libcurl reports complete may have lost the end of

@@ -107,6 +107,7 @@ void TransferHandle::setCommonOptions() {
   SetOption(handle_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   SetOption(handle_, CURLOPT_MAXFILESIZE_LARGE,
             static_cast<curl_off_t>(HttpClient::kMaxResponseBodyBytes));
+  ReportToHopResponses(handle_);
   if (!holder_.sockets().attach(handle_)) {
     throw PlatformError("libcurl could not create a transfer");
   }
