@@ -69,10 +69,13 @@ bool CaseNamesHeader(const ExchangeCase& exchange, const char* name) {
                      });
 }
 
-// Every header line that the library sends for the case: the case's own, in
-// the map's order ("Name;" for an empty value, as libcurl takes one), then
-// each of the library's own whose name the case does not use.
-HeaderList SameRequestHeaders(const ExchangeCase& exchange) {
+// The header lines of a raw libcurl contender for the case: the case's
+// own, in the map's order ("Name;" for an empty value, as libcurl takes
+// one), then, with `libraryHeaders`, the User-Agent and Accept-Encoding
+// that the library adds, and with POST the content's type and the empty
+// Expect: that the library sends; each of these only where the case does
+// not name it. Null where there is no line.
+HeaderList RequestHeaders(const ExchangeCase& exchange, bool libraryHeaders) {
   std::vector<std::string> lines;
   for (const auto& header : exchange.headers) {
     lines.push_back(header.second.empty()
@@ -82,8 +85,10 @@ HeaderList SameRequestHeaders(const ExchangeCase& exchange) {
   const auto unlessNamed = [&](const char* name, const std::string& line) {
     if (!CaseNamesHeader(exchange, name)) lines.push_back(line);
   };
-  unlessNamed("User-Agent", "User-Agent: Varnholt/" VARNHOLT_VERSION);
-  unlessNamed("Accept-Encoding", "Accept-Encoding: gzip, deflate, br, zstd");
+  if (libraryHeaders) {
+    unlessNamed("User-Agent", "User-Agent: Varnholt/" VARNHOLT_VERSION);
+    unlessNamed("Accept-Encoding", "Accept-Encoding: gzip, deflate, br, zstd");
+  }
   if (exchange.method == "POST") {
     unlessNamed("Content-Type", kJsonContentType);
     unlessNamed("Expect", kNoExpect);
@@ -490,11 +495,11 @@ std::unique_ptr<Caller> MakeCaller(Contender contender,
     case Contender::kReusedHandle:
       return std::make_unique<ReusedHandleCaller>(
           "reused handle", _bareHandle, exchange,
-          HeaderList(nullptr, &curl_slist_free_all));
+          RequestHeaders(exchange, false));
     case Contender::kSameRequest:
-      return std::make_unique<ReusedHandleCaller>("same request",
-                                                  _sameRequestHandle, exchange,
-                                                  SameRequestHeaders(exchange));
+      return std::make_unique<ReusedHandleCaller>(
+          "same request", _sameRequestHandle, exchange,
+          RequestHeaders(exchange, true));
     case Contender::kFreshHandle:
       return std::make_unique<FreshHandleCaller>(exchange);
     case Contender::kRawPool:

@@ -13,7 +13,8 @@ namespace varnholt_bench {
 enum class Contender {
   kVarnholt,         // (1) Varnholt::doHttpRequestResponse
   kReusedHandle,     // (2) raw libcurl, one easy handle per thread, set up once
-                     //     per case, with no User-Agent or Accept-Encoding
+                     //     per case, sending the case's own headers but no
+                     //     User-Agent or Accept-Encoding
   kSameRequest,      // raw libcurl as (2), on a handle of its own, sending the
                      // library's request headers
   kFreshHandle,      // (3) raw libcurl, a new easy handle (so a new connection)

@@ -22,8 +22,9 @@ struct ExchangeCase {
   int wrkConnections;             // wrk -cN beside it; 0: no wrk run
   std::string caBundle;           // the trust store of the raw libcurl calls
   bool newThreadPerCall = false;  // each call on a thread of its own
-  // The request headers that the library is given; the same-request
-  // contender sends them too, the other raw libcurl contenders do not.
+  // The request headers that the library is given; the reused-handle and
+  // same-request contenders send them too, the other raw libcurl
+  // contenders do not.
   std::map<std::string, std::string> headers;
 
   // The URL of a caller's call number `call` (0, 1, ...).

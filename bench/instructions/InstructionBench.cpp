@@ -2,8 +2,9 @@
 // with one reused easy handle, bare and sending the library's headers, and
 // beside cpp-httplib, Poco and Boost.Beast, on one thread against nginx on
 // loopback, GET and POST of the small JSON over HTTP and HTTPS; and the
-// library with a new std::thread per call. Instructions and system calls
-// are the steady measures on a shared machine, where calls per second
+// library with a new std::thread per call. The HTTP GET also once with a
+// header of the caller's, beside raw libcurl only. Instructions and system
+// calls are the steady measures on a shared machine, where calls per second
 // swing from run to run.
 //
 // Each measurement warms its contender up with a few calls, then makes
@@ -142,6 +143,17 @@ int Run(int calls) {
     std::printf("no system call counts: %s\n", counter.why().c_str());
   }
   std::fflush(stdout);
+  // The small GET again with one header of the caller's, which every
+  // raw libcurl contender sends too: the library's own cost on top of the
+  // request a caller asks for.
+  ExchangeCase withHeader = SmallJsonCase(nginx, "GET", false);
+  withHeader.headers = {{"Accept", "application/json"}};
+  withHeader.label = "GET http+Accept";
+  for (const Contender contender :
+       {Contender::kVarnholt, Contender::kReusedHandle,
+        Contender::kSameRequest}) {
+    Measure(withHeader, contender, calls, counting);
+  }
   for (const char* method : {"GET", "POST"}) {
     for (const bool https : {false, true}) {
       const ExchangeCase exchange = SmallJsonCase(nginx, method, https);
