@@ -2,8 +2,8 @@
 // reused handle per thread (bare, and sending the library's headers), with
 // a fresh handle per call and with a process-wide pool of handles, and wrk
 // as the loopback limit, all against one nginx on loopback. The contenders
-// take turns (1 2 same 3 wrk 1 2 same 3 wrk ...) so that drift in the
-// machine's speed touches them alike; the tables show medians over the
+// take turns (1 2 same wrk 1 2 same wrk ..., then 3 3 ...) so that drift in
+// the machine's speed touches them alike; the tables show medians over the
 // repetitions. Five groups of cases:
 //
 //   keep-alive    long-lived threads, GET and POST, 1 and 8 threads
@@ -320,10 +320,17 @@ struct CaseResult {
   }
 };
 
+// Whether the contender opens a new connection for every call of a case
+// whose threads live long.
+bool OpensAConnectionPerCall(Contender contender) {
+  return contender == Contender::kFreshHandle;
+}
+
 // Measures each case in turn: a warm-up run of every contender, then
 // --repetitions turns of them all, and of wrk where the case has it and
-// wrkLog is not empty. With a log, what nginx logged during a run is the
-// contender's.
+// wrkLog is not empty; the contenders that open a connection per call
+// warm up and take their turns after the others. With a log, what nginx
+// logged during a run is the contender's.
 std::vector<CaseResult> Measure(WorkerPool& pool,
                                 const std::vector<ExchangeCase>& cases,
                                 const std::vector<Contender>& contenders,
@@ -349,15 +356,30 @@ std::vector<CaseResult> Measure(WorkerPool& pool,
             cpu * 1e6 / static_cast<double>(outcome.calls));
       }
     };
-    for (Contender contender : contenders) runOnce(contender, _warmUp, false);
-    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+    // A contender that opens a connection per call leaves thousands of
+    // them in TIME_WAIT behind each run, which made the kept-alive runs
+    // after it up to a third slower: such contenders take their turns
+    // after the others have had all of theirs.
+    for (const bool connectionPerCall : {false, true}) {
+      std::vector<Contender> group;
       for (Contender contender : contenders) {
-        runOnce(contender, std::chrono::duration<double>(options.seconds),
-                true);
+        if (OpensAConnectionPerCall(contender) == connectionPerCall) {
+          group.push_back(contender);
+        }
       }
-      if (!wrkLog.empty() && exchange.wrkConnections > 0) {
-        result.wrkRates.push_back(WrkRequestsPerSecond(
-            exchange.url, exchange.wrkConnections, options.wrkSeconds, wrkLog));
+      if (group.empty()) continue;
+      for (Contender contender : group) runOnce(contender, _warmUp, false);
+      for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+        for (Contender contender : group) {
+          runOnce(contender, std::chrono::duration<double>(options.seconds),
+                  true);
+        }
+        if (!connectionPerCall && !wrkLog.empty() &&
+            exchange.wrkConnections > 0) {
+          result.wrkRates.push_back(
+              WrkRequestsPerSecond(exchange.url, exchange.wrkConnections,
+                                   options.wrkSeconds, wrkLog));
+        }
       }
     }
     std::fprintf(stderr, "  measured %s\n", exchange.label.c_str());
