@@ -12,7 +12,8 @@ namespace varnholt::platform {
 // other value for a file that the trace is appended to (made where it does
 // not exist, on POSIX systems readable by its owner alone). Unset, empty or
 // "0": no trace.
-// Each back end defines the sink in a file of this name.
+// The rule for the variable's value is TraceSink.cpp's; each back end
+// reads the variable, opens and writes the sink in a file of the same name.
 class TraceSink {
  public:
   // The sink that VARNHOLT_TRACE names now, or nothing. A file that cannot
@@ -40,13 +41,23 @@ class TraceSink {
 
  private:
 #if defined(_WIN32)
-  using Handle = void*;  // a HANDLE
+  using Handle = void*;          // a HANDLE
+  using Setting = std::wstring;  // as the environment holds it
 #else
   using Handle = int;  // a file descriptor
+  using Setting = std::string;
 #endif
   // `owned`: whether the sink closes the handle.
   TraceSink(Handle handle, bool owned) noexcept
       : handle_(handle), owned_(owned) {}
+
+  // The back end's part: the value of VARNHOLT_TRACE, nothing when it is
+  // unset; standard error; the file `path` opened for appending, or nothing
+  // with `failure` naming the file and the system's reason.
+  static std::optional<Setting> ReadSetting();
+  static Handle StandardError() noexcept;
+  static std::optional<Handle> OpenForAppending(const Setting& path,
+                                                std::string& failure);
 
   Handle handle_;
   bool owned_;

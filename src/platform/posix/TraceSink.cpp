@@ -47,25 +47,22 @@ void WriteAll(int descriptor, std::string_view text) noexcept {
 
 }  // namespace
 
-std::optional<TraceSink> TraceSink::Requested(std::string& unopened) {
+std::optional<TraceSink::Setting> TraceSink::ReadSetting() {
   const char* value = std::getenv("VARNHOLT_TRACE");
-  if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) {
-    return std::nullopt;
-  }
-  if (std::strcmp(value, "1") == 0) return TraceSink(STDERR_FILENO, false);
-  const int file =
-      open(value, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-  if (file < 0) {
-    const int error = errno;
-    unopened = std::string(value) + ": " + std::strerror(error);
-    return TraceSink(STDERR_FILENO, false);
-  }
-  return TraceSink(file, true);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
-TraceSink::TraceSink(TraceSink&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_) {
-  other.owned_ = false;
+TraceSink::Handle TraceSink::StandardError() noexcept { return STDERR_FILENO; }
+
+std::optional<TraceSink::Handle> TraceSink::OpenForAppending(
+    const Setting& path, std::string& failure) {
+  const int file = open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (file >= 0) return file;
+  const int error = errno;
+  failure = path + ": " + std::strerror(error);
+  return std::nullopt;
 }
 
 TraceSink::~TraceSink() {

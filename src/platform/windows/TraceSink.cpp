@@ -14,10 +14,11 @@ namespace {
 // lines and never within one.
 SRWLOCK _writing = SRWLOCK_INIT;
 
-// The value of VARNHOLT_TRACE from the process's environment, which a
-// program changes through its C runtime or SetEnvironmentVariable alike;
-// nothing when it is unset.
-std::optional<std::wstring> TraceVariable() {
+}  // namespace
+
+// The value from the process's environment, which a program changes
+// through its C runtime or SetEnvironmentVariable alike.
+std::optional<TraceSink::Setting> TraceSink::ReadSetting() {
   constexpr wchar_t kName[] = L"VARNHOLT_TRACE";
   wchar_t small[MAX_PATH];
   DWORD length = GetEnvironmentVariableW(kName, small, MAX_PATH);
@@ -30,30 +31,21 @@ std::optional<std::wstring> TraceVariable() {
   return value;
 }
 
-HANDLE StandardError() noexcept { return GetStdHandle(STD_ERROR_HANDLE); }
-
-}  // namespace
-
-std::optional<TraceSink> TraceSink::Requested(std::string& unopened) {
-  const std::optional<std::wstring> value = TraceVariable();
-  if (!value || value->empty() || *value == L"0") return std::nullopt;
-  if (*value == L"1") return TraceSink(StandardError(), false);
-  // FILE_APPEND_DATA alone: every write goes to the end of the file, as a
-  // whole, whoever else appends to it.
-  const HANDLE file = CreateFileW(value->c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    unopened = Utf16ToUtf8(*value).takeUtf8() + ": " + SystemMessage(error);
-    return TraceSink(StandardError(), false);
-  }
-  return TraceSink(file, true);
+TraceSink::Handle TraceSink::StandardError() noexcept {
+  return GetStdHandle(STD_ERROR_HANDLE);
 }
 
-TraceSink::TraceSink(TraceSink&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_) {
-  other.owned_ = false;
+std::optional<TraceSink::Handle> TraceSink::OpenForAppending(
+    const Setting& path, std::string& failure) {
+  // FILE_APPEND_DATA alone: every write goes to the end of the file, as a
+  // whole, whoever else appends to it.
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  const DWORD error = GetLastError();
+  failure = Utf16ToUtf8(path).takeUtf8() + ": " + SystemMessage(error);
+  return std::nullopt;
 }
 
 TraceSink::~TraceSink() {
